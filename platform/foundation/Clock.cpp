@@ -1,0 +1,24 @@
+#include "platform/foundation/Clock.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <chrono>
+
+static long long monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+RealClock::RealClock() : startNs_(monotonicNs()) {}
+
+double RealClock::now() const
+{
+    return double(monotonicNs() - startNs_) / 1e9;
+}
+
+void VirtualClock::advance(double seconds)
+{
+    NSRunLoop::mainRunLoop().advanceVirtualTime(seconds);
+}
