@@ -1,4 +1,4 @@
-# mirvo_layer(<target> DIRS <dir>... [EXCLUDE <file>...] DEPS <target>...)
+# mirvo_layer(<target> DIRS <dir>... [EXCLUDE <file or folder>...] DEPS <target>...)
 # One static library per layer, made of every .cpp/.h below its folders, so adding a file to a
 # layer needs no change here.
 function(mirvo_layer target)
@@ -11,6 +11,7 @@ function(mirvo_layer target)
   endforeach()
   foreach(ex ${L_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${ex})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
   endforeach()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
