@@ -1,0 +1,251 @@
+#include "platform/media/AVPlayer.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <algorithm>
+
+const char *const AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+const char *const AVPlayerItemFailedToPlayToEndTimeNotification =
+    "AVPlayerItemFailedToPlayToEndTimeNotification";
+
+std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithURL(const QUrl &url)
+{
+    return std::shared_ptr<AVPlayerItem>(new AVPlayerItem(url));
+}
+
+void AVPlayer::prepareMediaBackend()
+{
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+
+AVPlayer::AVPlayer() = default;
+
+AVPlayer::~AVPlayer()
+{
+    detach();
+}
+
+std::shared_ptr<AVPlayer> AVPlayer::playerWithURL(const QUrl &url)
+{
+    return playerWithPlayerItem(AVPlayerItem::playerItemWithURL(url));
+}
+
+std::shared_ptr<AVPlayer> AVPlayer::playerWithPlayerItem(std::shared_ptr<AVPlayerItem> item)
+{
+    auto player = std::shared_ptr<AVPlayer>(new AVPlayer());
+    player->item_ = std::move(item);
+    player->attach();
+    return player;
+}
+
+void AVPlayer::replaceCurrentItemWithPlayerItem(std::shared_ptr<AVPlayerItem> item)
+{
+    if (item == item_)
+        return;
+    detach();
+    item_ = std::move(item);
+    frame_ = QImage();
+    attach();
+    if (rate_ != 0 && media_)
+        media_->play();
+    notifyObservers();
+}
+
+void AVPlayer::attach()
+{
+    if (!item_)
+        return;
+    prepareMediaBackend();
+    owner_ = new QObject();
+    media_ = new QMediaPlayer(owner_);
+    auto *sink = new QVideoSink(owner_);
+    media_->setVideoSink(sink);
+    // No audio device is normal on a server or in CI: play the picture only.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        auto *audio = new QAudioOutput(owner_);
+        audio->setMuted(muted_);
+        media_->setAudioOutput(audio);
+    }
+    QObject::connect(sink, &QVideoSink::videoFrameChanged, owner_,
+                     [this](const QVideoFrame &frame) { onFrame(frame); });
+    QObject::connect(media_, &QMediaPlayer::mediaStatusChanged, owner_,
+                     [this](QMediaPlayer::MediaStatus s) { onStatus(int(s)); });
+    QObject::connect(media_, &QMediaPlayer::errorOccurred, owner_,
+                     [this](QMediaPlayer::Error, const QString &text) { onError(text); });
+    QObject::connect(media_, &QMediaPlayer::durationChanged, owner_, [this](qint64 ms) {
+        if (item_)
+            item_->duration_ = double(ms) / 1000.0;
+    });
+    QObject::connect(media_, &QMediaPlayer::positionChanged, owner_, [this](qint64 ms) {
+        if (item_)
+            item_->currentTime_ = double(ms) / 1000.0;
+    });
+    media_->setSource(item_->URL());
+}
+
+void AVPlayer::detach()
+{
+    if (!owner_)
+        return;
+    // The Qt player may be inside one of its own signals (a handler released us): let Qt delete
+    // it once that returns, and make sure nothing of it calls back into this object.
+    QObject::disconnect(owner_, nullptr, nullptr, nullptr);
+    for (QObject *child : owner_->children())
+        QObject::disconnect(child, nullptr, owner_, nullptr);
+    media_->stop();
+    owner_->deleteLater();
+    owner_ = nullptr;
+    media_ = nullptr;
+}
+
+void AVPlayer::play()
+{
+    setRate(1.0f);
+}
+
+void AVPlayer::pause()
+{
+    setRate(0.0f);
+}
+
+void AVPlayer::setRate(float rate)
+{
+    rate_ = std::max(rate, 0.0f);
+    if (!media_)
+        return;
+    if (rate_ == 0) {
+        media_->pause();
+    } else {
+        media_->setPlaybackRate(rate_);
+        if (item_ && item_->playedToEnd_) {
+            item_->playedToEnd_ = false;
+            media_->setPosition(0);
+        }
+        media_->play();
+    }
+}
+
+void AVPlayer::setMuted(bool muted)
+{
+    muted_ = muted;
+    if (media_ && media_->audioOutput())
+        media_->audioOutput()->setMuted(muted);
+}
+
+AVPlayerStatus AVPlayer::status() const
+{
+    if (!item_)
+        return AVPlayerStatusUnknown;
+    switch (item_->status_) {
+    case AVPlayerItemStatusReadyToPlay:
+        return AVPlayerStatusReadyToPlay;
+    case AVPlayerItemStatusFailed:
+        return AVPlayerStatusFailed;
+    default:
+        return AVPlayerStatusUnknown;
+    }
+}
+
+double AVPlayer::currentTime() const
+{
+    return media_ ? double(media_->position()) / 1000.0 : 0.0;
+}
+
+void AVPlayer::seekToTime(double seconds)
+{
+    if (!media_ || !item_)
+        return;
+    seconds = std::max(0.0, seconds);
+    if (item_->duration_ > 0)
+        seconds = std::min(seconds, item_->duration_);
+    item_->playedToEnd_ = false;
+    item_->currentTime_ = seconds;
+    media_->setPosition(qint64(seconds * 1000.0));
+}
+
+void AVPlayer::onFrame(const QVideoFrame &frame)
+{
+    if (!frame.isValid())
+        return;
+    QImage image = frame.toImage();
+    if (image.isNull())
+        return;
+    frame_ = std::move(image);
+    notifyObservers();
+}
+
+void AVPlayer::onStatus(int status)
+{
+    if (!item_)
+        return;
+    switch (QMediaPlayer::MediaStatus(status)) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        if (item_->status_ == AVPlayerItemStatusUnknown)
+            item_->status_ = AVPlayerItemStatusReadyToPlay;
+        break;
+    case QMediaPlayer::InvalidMedia:
+        item_->status_ = AVPlayerItemStatusFailed;
+        break;
+    case QMediaPlayer::EndOfMedia: {
+        // For a live or HLS stream the position may never reach the duration: the end is what
+        // the player reports, not a comparison of times.
+        if (item_->playedToEnd_)
+            break;
+        item_->playedToEnd_ = true;
+        rate_ = 0;
+        std::weak_ptr<AVPlayerItem> weakItem = item_;
+        // Posted on a later turn: an observer may release this player.
+        NSRunLoop::dispatchMain([weakItem] {
+            if (auto item = weakItem.lock())
+                NSNotificationCenter::defaultCenter().postNotificationName(
+                    AVPlayerItemDidPlayToEndTimeNotification, item.get());
+        });
+        break;
+    }
+    default:
+        break;
+    }
+    notifyObservers();
+}
+
+void AVPlayer::onError(const QString &text)
+{
+    if (!item_)
+        return;
+    item_->status_ = AVPlayerItemStatusFailed;
+    item_->error_ = text.toStdString();
+    rate_ = 0;
+    std::weak_ptr<AVPlayerItem> weakItem = item_;
+    NSRunLoop::dispatchMain([weakItem, text] {
+        if (auto item = weakItem.lock())
+            NSNotificationCenter::defaultCenter().postNotificationName(
+                AVPlayerItemFailedToPlayToEndTimeNotification, item.get(), {{"error", text}});
+    });
+    notifyObservers();
+}
+
+std::shared_ptr<void> AVPlayer::addObserver(Observer observer)
+{
+    auto handle = std::make_shared<Observer>(std::move(observer));
+    observers_.push_back(handle);
+    return handle;
+}
+
+void AVPlayer::notifyObservers()
+{
+    std::erase_if(observers_, [](const auto &w) { return w.expired(); });
+    auto copy = observers_;
+    for (auto &w : copy)
+        if (auto o = w.lock())
+            (*o)();
+}
