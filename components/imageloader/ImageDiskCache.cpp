@@ -1,0 +1,71 @@
+#include "components/imageloader/ImageDiskCache.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace ImageDiskCache {
+
+QString fileFor(const QString &folder, const QString &key)
+{
+    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1);
+    return folder + QLatin1Char('/') + QString::fromLatin1(hash.toHex());
+}
+
+QByteArray read(const QString &folder, const QString &key)
+{
+    QFile file(fileFor(folder, key));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void write(const QString &folder, const QString &key, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(folder))
+        return;
+    QSaveFile file(fileFor(folder, key));
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+void trim(const QString &folder, qint64 limit)
+{
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo &f : files)
+        total += f.size();
+    for (const QFileInfo &f : files) {
+        if (total <= limit)
+            break;
+        if (QFile::remove(f.absoluteFilePath()))
+            total -= f.size();
+    }
+}
+
+} // namespace ImageDiskCache
+
+QImage decodeImageBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    // Painting premultiplied pixels is the fast path; converting once here keeps it off the
+    // main thread.
+    if (image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image.convertToFormat(QImage::Format_RGB32);
+}

@@ -1,0 +1,182 @@
+#include "AppTestCase.h"
+
+#include "components/imageloader/ImageLoader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QTcpServer>
+
+#include <optional>
+
+namespace {
+
+QByteArray pngOf(QColor color, int w = 4, int h = 6)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A poster host on 127.0.0.1 that counts its hits.
+class PosterServer {
+public:
+    PosterServer()
+    {
+        server_.route("/poster.png", [this] {
+            ++hits;
+            return QHttpServerResponse("image/png", pngOf(Qt::red));
+        });
+        server_.route("/big.png", [this] {
+            ++hits;
+            return QHttpServerResponse("image/png", pngOf(Qt::blue, 64, 64));
+        });
+        server_.route("/text.png", [] { return QHttpServerResponse("text/plain", "not an image"); });
+        port_ = server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    }
+    int hits = 0;
+
+private:
+    QHttpServer server_;
+    quint16 port_ = 0;
+};
+
+} // namespace
+
+class ImageLoaderTest : public AppTestCase {
+protected:
+    void SetUp() override
+    {
+        AppTestCase::SetUp();
+        ImageLoader::shared().reset();
+    }
+    void TearDown() override
+    {
+        ImageLoader::shared().reset();
+        AppTestCase::TearDown();
+    }
+    // Loads and waits; nullopt when the completion never ran.
+    std::optional<QImage> load(const QUrl &url)
+    {
+        std::optional<QImage> result;
+        ImageLoader::shared().loadImage(url, [&](const QImage &image) { result = image; });
+        waitFor([&] { return result.has_value(); });
+        return result;
+    }
+    ImageLoader &loader = ImageLoader::shared();
+};
+
+TEST_F(ImageLoaderTest, DownloadsThenAnswersFromMemoryInTheSameCallThenFromDiskOffline)
+{
+    auto server = std::make_unique<PosterServer>();
+    const QUrl url = server->url("/poster.png");
+
+    auto first = load(url);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_FALSE(first->isNull());
+    EXPECT_EQ(first->pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(server->hits, 1);
+
+    // A cached poster is handed over before loadImage returns: the view shows it in this frame.
+    bool answered = false;
+    loader.loadImage(url, [&](const QImage &image) { answered = !image.isNull(); });
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(loader.cachedImage(url).isNull());
+
+    // Without memory and without the host, the bytes kept on disk still serve.
+    server.reset();
+    loader.clearMemory();
+    EXPECT_TRUE(loader.cachedImage(url).isNull());
+    EXPECT_FALSE(QDir(loader.diskCacheFolder()).isEmpty());
+    EXPECT_TRUE(loader.diskCacheFolder().startsWith(home()));
+    auto offline = load(url);
+    ASSERT_TRUE(offline.has_value());
+    EXPECT_EQ(offline->pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(ImageLoaderTest, RequestsForOneURLShareOneDownload)
+{
+    PosterServer server;
+    int answers = 0;
+    for (int i = 0; i < 3; ++i)
+        loader.loadImage(server.url("/poster.png"), [&](const QImage &image) { answers += !image.isNull(); });
+    waitFor([&] { return answers == 3; });
+    EXPECT_EQ(answers, 3);
+    EXPECT_EQ(server.hits, 1);
+}
+
+TEST_F(ImageLoaderTest, AnythingThatIsNotAReachableImageGivesANullImage)
+{
+    PosterServer server;
+    QTcpServer closed; // a port that was free a moment ago: connection refused
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+
+    const QString outside = home() + "/outside.png";
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf(Qt::green));
+    file.close();
+
+    const QUrl cases[] = {
+        server.url("/missing.png"),                                   // 404
+        server.url("/text.png"),                                      // not an image
+        QUrl(QStringLiteral("http://127.0.0.1:%1/p.png").arg(deadPort)), // refused
+        QUrl("ftp://127.0.0.1/p.png"),                                // unsupported scheme
+        QUrl("javascript:alert(1)"),
+        QUrl(),
+        QUrl("http:///nohost.png"),
+        QUrl::fromLocalFile(outside),                                 // refused by the policy
+        QUrl(":/Assets/no-such-image.png"),
+    };
+    for (const QUrl &url : cases) {
+        auto result = load(url);
+        ASSERT_TRUE(result.has_value()) << url.toString().toStdString();
+        EXPECT_TRUE(result->isNull()) << url.toString().toStdString();
+    }
+    EXPECT_TRUE(loader.cachedImage(QUrl::fromLocalFile(outside)).isNull());
+}
+
+TEST_F(ImageLoaderTest, ReadsBundledResourcesAndOnlyTheFilesThePolicyAllows)
+{
+    for (const char *name : {":/Assets/starfull.png", "qrc:/Assets/starempty.png"}) {
+        auto image = load(QUrl(name));
+        ASSERT_TRUE(image.has_value());
+        EXPECT_FALSE(image->isNull()) << name;
+    }
+
+    QDir(home()).mkpath("Sample");
+    const QString allowed = home() + "/Sample/poster.png";
+    QFile file(allowed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf(Qt::green));
+    file.close();
+    loader.setLocalURLPolicy([this](const QUrl &url) {
+        return url.toLocalFile().startsWith(home() + "/Sample/");
+    });
+    auto image = load(QUrl::fromLocalFile(allowed));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->pixelColor(1, 1), QColor(Qt::green));
+}
+
+TEST_F(ImageLoaderTest, MemoryStaysWithinItsByteBound)
+{
+    PosterServer server;
+    loader.setMemoryLimit(64 * 64 * 4 + 50); // room for the big image, not for both
+    ASSERT_TRUE(load(server.url("/poster.png")).has_value());
+    ASSERT_TRUE(load(server.url("/big.png")).has_value());
+    EXPECT_LE(loader.memoryCost(), 64 * 64 * 4 + 50);
+    EXPECT_FALSE(loader.cachedImage(server.url("/big.png")).isNull());
+    EXPECT_TRUE(loader.cachedImage(server.url("/poster.png")).isNull()) << "least recently used goes first";
+}
