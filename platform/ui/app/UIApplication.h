@@ -31,12 +31,8 @@ public:
     std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_; }
     void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate);
 
-    // Windows: the key window receives keys and is the one whose root controller the app shows.
+    // The key window (UIWindow::makeKeyAndVisible) receives keys and shows the app's controllers.
     std::shared_ptr<UIWindow> keyWindow() const;
-    std::vector<std::shared_ptr<UIWindow>> windows() const;
-    // Called by UIWindow::makeKeyAndVisible.
-    void setKeyWindow(const std::shared_ptr<UIWindow> &window);
-    void removeWindow(const UIWindow *window);
 
     // The controller on top of the key window: the root, through its presented controllers.
     std::shared_ptr<UIViewController> topViewController() const;
@@ -50,6 +46,8 @@ public:
     // status-bar appearance); without a controller, the application-level setting.
     UIStatusBarStyle visibleStatusBarStyle() const;
     bool visibleStatusBarHidden() const;
+    // Controllers call this when what they prefer may have changed; the window repaints the bar.
+    void statusBarAppearanceChanged();
 
     long applicationIconBadgeNumber() const { return iconBadgeNumber_; }
     void setApplicationIconBadgeNumber(long number);
@@ -75,10 +73,7 @@ public:
 
     // Orientation: what the window host's rotate shortcut may turn to. The delegate's mask for the
     // window, intersected with the top controller's supported orientations.
-    UIInterfaceOrientationMask supportedInterfaceOrientationsForWindow(UIWindow *window) const;
-    UIInterfaceOrientation statusBarOrientation() const { return orientation_; }
-    // Turns the interface when the mask allows it; answers whether it turned.
-    bool rotateTo(UIInterfaceOrientation orientation);
+    unsigned supportedInterfaceOrientationsForWindow(UIWindow *window) const;
 
     // Life cycle. The window host drives these from window activation; each step calls the
     // delegate and posts its notification in the platform's order.
@@ -97,8 +92,6 @@ private:
     void post(const char *name);
 
     std::shared_ptr<UIApplicationDelegate> delegate_;
-    std::vector<std::weak_ptr<UIWindow>> windows_;
-    std::weak_ptr<UIWindow> keyWindow_;
     UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
     bool statusBarHidden_ = false;
     long iconBadgeNumber_ = 0;
@@ -106,7 +99,6 @@ private:
     std::vector<QUrl> openedURLs_;
     bool receivingRemoteControlEvents_ = false;
     bool registeredForRemote_ = false;
-    UIInterfaceOrientation orientation_ = UIInterfaceOrientationPortrait;
     UIApplicationState state_ = UIApplicationStateInactive;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/core/UIWindow.h"
+
 // Values shared by the application object, windows and view controllers. Raw values are the
 // platform's own: stored masks and logged numbers keep their meaning.
 
@@ -16,21 +18,9 @@ enum UIInterfaceOrientation : long {
     UIInterfaceOrientationLandscapeLeft = 4,
 };
 
-using UIInterfaceOrientationMask = unsigned long;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskPortrait = 1ul << 1;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskPortraitUpsideDown = 1ul << 2;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskLandscapeRight = 1ul << 3;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskLandscapeLeft = 1ul << 4;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskLandscape =
-    UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskAll =
-    UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskPortraitUpsideDown |
-    UIInterfaceOrientationMaskLandscape;
-inline constexpr UIInterfaceOrientationMask UIInterfaceOrientationMaskAllButUpsideDown =
-    UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscape;
-
+// The orientation masks (UIInterfaceOrientationMask) come with the window.
 // Whether an orientation is one the mask allows.
-inline bool UIInterfaceOrientationMaskAllows(UIInterfaceOrientationMask mask,
+inline bool UIInterfaceOrientationMaskAllows(unsigned mask,
                                              UIInterfaceOrientation orientation)
 {
     return orientation != UIInterfaceOrientationUnknown && (mask & (1ul << orientation)) != 0;
