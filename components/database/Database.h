@@ -75,6 +75,7 @@ protected:
 
     std::shared_ptr<DatabaseBackend> backend_;
     QStringList path_;
+    bool validPath_ = true; // false after a child() with a segment keys may not hold
     std::shared_ptr<const DatabaseQuerySpec> spec_;
 };
 

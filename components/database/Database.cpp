@@ -1,0 +1,260 @@
+#include "components/database/Database.h"
+
+#include "components/database/DatabaseBackend.h"
+#include "components/database/DatabaseLog.h"
+#include "components/database/DatabaseOrdering.h"
+#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseTree.h"
+#include "components/database/EmbeddedBackend.h"
+#include "components/database/HostedBackend.h"
+#include "components/database/PushId.h"
+#include "components/database/SampleCatalogue.h"
+#include "platform/foundation/AppHome.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+// ---- DataSnapshot
+
+DataSnapshot::DataSnapshot(QString key, QJsonValue value, std::optional<QStringList> orderedKeys)
+    : key_(std::move(key)),
+      value_(value.isUndefined() ? QJsonValue() : std::move(value)),
+      orderedKeys_(std::move(orderedKeys))
+{
+}
+
+QStringList DataSnapshot::childKeys() const
+{
+    if (orderedKeys_)
+        return *orderedKeys_;
+    QStringList keys = DatabaseOrdering::childKeys(value_);
+    std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
+        return DatabaseOrdering::compareKeys(a, b) < 0;
+    });
+    return keys;
+}
+
+std::vector<DataSnapshot> DataSnapshot::children() const
+{
+    std::vector<DataSnapshot> out;
+    for (const QString &key : childKeys())
+        out.emplace_back(key, DatabaseOrdering::childValue(value_, key));
+    return out;
+}
+
+int DataSnapshot::childrenCount() const
+{
+    return orderedKeys_ ? int(orderedKeys_->size())
+                        : int(DatabaseOrdering::childKeys(value_).size());
+}
+
+DataSnapshot DataSnapshot::childSnapshotForPath(const QString &path) const
+{
+    QStringList segments;
+    if (!DatabaseTree::splitPath(path, &segments) || segments.isEmpty())
+        return DataSnapshot(path, QJsonValue());
+    return DataSnapshot(segments.last(), DatabaseTree::valueAt(value_, segments));
+}
+
+bool DataSnapshot::hasChild(const QString &path) const
+{
+    return childSnapshotForPath(path).exists();
+}
+
+// ---- DatabaseQuery
+
+DatabaseQuery::DatabaseQuery(std::shared_ptr<DatabaseBackend> backend, QStringList path)
+    : backend_(std::move(backend)), path_(std::move(path)),
+      spec_(std::make_shared<DatabaseQuerySpec>())
+{
+}
+
+DatabaseQuery::DatabaseQuery(const DatabaseQuery &base, std::shared_ptr<const DatabaseQuerySpec> spec)
+    : DatabaseQuery(base)
+{
+    spec_ = std::move(spec);
+}
+
+static DatabaseQuery changed(const DatabaseQuery &q, const DatabaseQuerySpec &base,
+                             const std::function<void(DatabaseQuerySpec &)> &change)
+{
+    auto spec = std::make_shared<DatabaseQuerySpec>(base);
+    change(*spec);
+    struct Maker : DatabaseQuery {
+        Maker(const DatabaseQuery &q, std::shared_ptr<const DatabaseQuerySpec> s)
+            : DatabaseQuery(q, std::move(s)) {}
+    };
+    return Maker(q, std::move(spec));
+}
+
+DatabaseQuery DatabaseQuery::queryOrderedByKey() const
+{
+    return changed(*this, *spec_, [](DatabaseQuerySpec &s) {
+        s.order = DatabaseQuerySpec::Order::key;
+    });
+}
+
+DatabaseQuery DatabaseQuery::queryOrderedByChild(const QString &child) const
+{
+    return changed(*this, *spec_, [child](DatabaseQuerySpec &s) {
+        s.order = DatabaseQuerySpec::Order::child;
+        s.child = child;
+    });
+}
+
+DatabaseQuery DatabaseQuery::queryStartingAtValue(const QJsonValue &value) const
+{
+    return changed(*this, *spec_, [value](DatabaseQuerySpec &s) { s.start = value; });
+}
+
+DatabaseQuery DatabaseQuery::queryEndingAtValue(const QJsonValue &value) const
+{
+    return changed(*this, *spec_, [value](DatabaseQuerySpec &s) { s.end = value; });
+}
+
+DatabaseQuery DatabaseQuery::queryLimitedToLast(int n) const
+{
+    return changed(*this, *spec_, [n](DatabaseQuerySpec &s) { s.limitToLast = n; });
+}
+
+QString DatabaseQuery::path() const
+{
+    return path_.join(QLatin1Char('/'));
+}
+
+void DatabaseQuery::observeSingleEventOfType(DataEventType, DataSnapshotBlock completion) const
+{
+    const QString where = databasePathText(path_);
+    if (!validPath_) {
+        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused: invalid path";
+        return;
+    }
+    const QString problem = validateQuerySpec(*spec_);
+    if (!problem.isEmpty()
+        || (spec_->order == DatabaseQuerySpec::Order::child
+            && !DatabaseTree::isValidKey(spec_->child))) {
+        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused:"
+                                        << (problem.isEmpty() ? QStringLiteral("invalid child")
+                                                              : problem);
+        return;
+    }
+    if (!completion)
+        completion = [](const DataSnapshot &) {};
+    const QString key = path_.isEmpty() ? QString() : path_.last();
+    backend_->read(path_, *spec_, [key, completion](const QJsonValue &value,
+                                                    const std::optional<QStringList> &keys) {
+        completion(DataSnapshot(key, value, keys));
+    });
+}
+
+// ---- DatabaseReference
+
+DatabaseReference DatabaseReference::child(const QString &path) const
+{
+    DatabaseReference r(backend_, path_);
+    QStringList segments;
+    r.validPath_ = validPath_ && DatabaseTree::splitPath(path, &segments);
+    r.path_ += segments;
+    return r;
+}
+
+DatabaseReference DatabaseReference::childByAutoId() const
+{
+    return child(generatePushId());
+}
+
+DatabaseReference DatabaseReference::parent() const
+{
+    DatabaseReference r(backend_, path_.mid(0, std::max<qsizetype>(0, path_.size() - 1)));
+    r.validPath_ = validPath_;
+    return r;
+}
+
+DatabaseReference DatabaseReference::root() const
+{
+    return DatabaseReference(backend_, {});
+}
+
+QString DatabaseReference::key() const
+{
+    return path_.isEmpty() ? QString() : path_.last();
+}
+
+void DatabaseReference::setValue(const QJsonValue &value) const
+{
+    if (!validPath_) {
+        qCWarning(lcDatabase).noquote()
+            << "Database write of" << databasePathText(path_) << "refused: invalid path";
+        return;
+    }
+    backend_->write(path_, value);
+}
+
+// ---- Database
+
+namespace {
+struct Configured {
+    std::unique_ptr<Database> database;
+    bool implicit = false;
+    QString home; // the app home an implicit database was opened in
+};
+Configured &configured()
+{
+    static Configured c;
+    return c;
+}
+} // namespace
+
+Database::Database(const DatabaseSettings &settings, std::shared_ptr<DatabaseBackend> backend)
+    : settings_(settings), backend_(std::move(backend))
+{
+}
+
+Database::~Database() = default;
+
+void Database::configure(const DatabaseSettings &settings,
+                         std::shared_ptr<DatabaseTokenSource> tokenSource)
+{
+    Configured &c = configured();
+    c.database.reset(); // the old store closes before a new one may open the same folder
+    std::shared_ptr<DatabaseBackend> backend;
+    if (settings.backend == DatabaseSettings::Backend::hosted) {
+        backend = std::make_shared<HostedBackend>(settings.hostedURL, std::move(tokenSource));
+    } else {
+        const QString folder = settings.storePath.isEmpty()
+            ? AppHome::path() + QStringLiteral("/Database")
+            : settings.storePath;
+        backend = std::make_shared<EmbeddedBackend>(
+            folder, settings.importSampleCatalogue ? SampleCatalogue::defaultFolder() : QString());
+    }
+    c.database.reset(new Database(settings, std::move(backend)));
+    c.implicit = false;
+}
+
+Database *Database::database()
+{
+    Configured &c = configured();
+    if (!c.database || (c.implicit && c.home != AppHome::path())) {
+        configure(DatabaseSettings());
+        c.implicit = true;
+        c.home = AppHome::path();
+    }
+    return c.database.get();
+}
+
+void Database::resetForTesting()
+{
+    configured().database.reset();
+    configured().implicit = false;
+}
+
+DatabaseReference Database::reference() const
+{
+    return DatabaseReference(backend_, {});
+}
+
+DatabaseReference Database::referenceWithPath(const QString &path) const
+{
+    return reference().child(path);
+}

@@ -1,0 +1,3 @@
+#include "components/database/DatabaseLog.h"
+
+Q_LOGGING_CATEGORY(lcDatabase, "mirvo.database")

@@ -1,0 +1,409 @@
+#include "components/database/EmbeddedStore.h"
+
+#include "components/database/DatabaseOrdering.h"
+#include "components/database/DatabaseTree.h"
+#include "components/database/KeyCodec.h"
+
+#include <QCborValue>
+#include <QDir>
+#include <QJsonObject>
+
+#include <cstring>
+
+#include <leveldb/cache.h>
+#include <leveldb/db.h>
+#include <leveldb/filter_policy.h>
+#include <leveldb/write_batch.h>
+
+// Key layout:
+//   'D' node               a top-level node that holds a scalar
+//   'D' node child         one child of a top-level node (a catalogue record)
+//   'I' node field value child   index entry (no value)
+//   'M' name               store bookkeeping
+namespace {
+
+std::string recordPrefix(const QString &node)
+{
+    std::string k("D");
+    KeyCodec::appendKey(k, node);
+    return k;
+}
+
+std::string recordKey(const QString &node, const QString &child)
+{
+    std::string k = recordPrefix(node);
+    KeyCodec::appendKey(k, child);
+    return k;
+}
+
+std::string indexPrefix(const QString &node, const QString &field)
+{
+    std::string k("I");
+    KeyCodec::appendKey(k, node);
+    KeyCodec::appendKey(k, field);
+    return k;
+}
+
+std::string encode(const QJsonValue &value)
+{
+    const QByteArray cbor = QCborValue::fromJsonValue(value).toCbor();
+    return std::string(cbor.constData(), size_t(cbor.size()));
+}
+
+QJsonValue decode(const std::string &bytes)
+{
+    return QCborValue::fromCbor(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())))
+        .toJsonValue();
+}
+
+bool startsWith(const leveldb::Slice &s, const std::string &prefix)
+{
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::string metaKey(const QString &name)
+{
+    std::string k("M");
+    k.append(name.toStdString());
+    return k;
+}
+
+QString toQString(const leveldb::Status &s)
+{
+    return QString::fromStdString(s.ToString());
+}
+
+} // namespace
+
+EmbeddedStore::Indexes EmbeddedStore::defaultIndexes()
+{
+    return {{QStringLiteral("Home"),
+             {QStringLiteral("title"), QStringLiteral("lang"), QStringLiteral("model"),
+              QStringLiteral("type")}}};
+}
+
+std::unique_ptr<EmbeddedStore> EmbeddedStore::open(const QString &folder, QString *error,
+                                                   Indexes indexes)
+{
+    QDir().mkpath(folder);
+    std::unique_ptr<EmbeddedStore> store(new EmbeddedStore);
+    store->indexes_ = std::move(indexes);
+    store->cache_.reset(leveldb::NewLRUCache(64 << 20));
+    store->filter_.reset(leveldb::NewBloomFilterPolicy(10));
+    leveldb::Options options;
+    options.create_if_missing = true;
+    options.block_cache = store->cache_.get();
+    options.filter_policy = store->filter_.get();
+    options.write_buffer_size = 32 << 20;
+    leveldb::DB *db = nullptr;
+    const leveldb::Status s = leveldb::DB::Open(options, QDir(folder).absolutePath().toStdString(), &db);
+    if (!s.ok()) {
+        if (error)
+            *error = toQString(s);
+        return nullptr;
+    }
+    store->db_.reset(db);
+    return store;
+}
+
+EmbeddedStore::~EmbeddedStore()
+{
+    db_.reset(); // before the cache and filter it uses
+}
+
+bool EmbeddedStore::isIndexed(const QString &node, const QString &child) const
+{
+    const auto it = indexes_.constFind(node);
+    return it != indexes_.constEnd() && it->contains(child);
+}
+
+std::optional<QJsonValue> EmbeddedStore::getRecord(const std::string &key) const
+{
+    std::string bytes;
+    if (!db_->Get(leveldb::ReadOptions(), key, &bytes).ok())
+        return std::nullopt;
+    return decode(bytes);
+}
+
+QJsonValue EmbeddedStore::readNode(const QString &node) const
+{
+    const std::string prefix = recordPrefix(node);
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    QJsonObject children;
+    for (it->Seek(prefix); it->Valid() && startsWith(it->key(), prefix); it->Next()) {
+        const std::string key = it->key().ToString();
+        if (key.size() == prefix.size())
+            return decode(it->value().ToString()); // a scalar node has no children
+        size_t pos = prefix.size();
+        QString child;
+        if (KeyCodec::readKey(key, pos, &child))
+            children.insert(child, decode(it->value().ToString()));
+    }
+    return DatabaseTree::normalized(children);
+}
+
+QJsonValue EmbeddedStore::readRoot() const
+{
+    QJsonObject root;
+    QString last;
+    forEachRecord([&](const QString &node, const QString *, const QJsonValue &) {
+        if (node != last)
+            root.insert(node, readNode(node));
+        last = node;
+        return true;
+    });
+    return DatabaseTree::normalized(root);
+}
+
+DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQuerySpec &given) const
+{
+    DatabaseReadResult r;
+    const DatabaseQuerySpec spec = given.effective();
+    r.error = validateQuerySpec(spec);
+    if (!r.error.isEmpty())
+        return r;
+    r.ok = true;
+    if (path.size() == 1 && !spec.isDefault()) {
+        if (spec.order == DatabaseQuerySpec::Order::key && queryByKey(path[0], spec, r))
+            return r;
+        if (spec.order == DatabaseQuerySpec::Order::child && isIndexed(path[0], spec.child)
+            && queryByIndex(path[0], spec, r))
+            return r;
+    }
+    QJsonValue value;
+    if (path.isEmpty())
+        value = readRoot();
+    else if (path.size() == 1)
+        value = readNode(path[0]);
+    else
+        value = DatabaseTree::valueAt(getRecord(recordKey(path[0], path[1])).value_or(QJsonValue()),
+                                      path, 2);
+    if (spec.isDefault()) {
+        r.value = value;
+    } else {
+        r.orderedKeys = DatabaseOrdering::orderedChildKeys(value, spec);
+        r.value = DatabaseOrdering::selectChildren(value, *r.orderedKeys);
+    }
+    return r;
+}
+
+// Collects children in [lo, hiExclusive) of the key space, forwards, or backwards from the top
+// when only the last `limit` are wanted; then delivers them in ascending order.
+template <class Take>
+static void scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
+                      std::optional<int> limit, Take take)
+{
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    if (!limit) {
+        for (it->Seek(lo); it->Valid() && it->key().compare(hiExclusive) < 0; it->Next())
+            take(*it);
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> found;
+    it->Seek(hiExclusive);
+    if (it->Valid())
+        it->Prev();
+    else
+        it->SeekToLast();
+    for (; it->Valid() && int(found.size()) < *limit && it->key().compare(lo) >= 0; it->Prev())
+        found.emplace_back(it->key().ToString(), it->value().ToString());
+    struct Entry {
+        leveldb::Slice k, v;
+        leveldb::Slice key() const { return k; }
+        leveldb::Slice value() const { return v; }
+    };
+    for (auto f = found.rbegin(); f != found.rend(); ++f)
+        take(Entry{f->first, f->second});
+}
+
+bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQuerySpec &spec,
+                               DatabaseReadResult &r) const
+{
+    const std::string prefix = recordPrefix(node);
+    if (getRecord(prefix))
+        return false; // a scalar node: the general path answers
+    std::string lo = prefix, hi = prefix;
+    if (spec.start)
+        KeyCodec::appendKey(lo, spec.start->toString());
+    if (spec.end) {
+        KeyCodec::appendKey(hi, spec.end->toString());
+        hi.push_back('\0');
+    } else {
+        hi.push_back('\x03');
+    }
+    QJsonObject value;
+    QStringList keys;
+    scanRange(db_.get(), lo, hi, spec.limitToLast, [&](const auto &entry) {
+        const std::string key = entry.key().ToString();
+        size_t pos = prefix.size();
+        QString child;
+        if (key.size() > prefix.size() && KeyCodec::readKey(key, pos, &child)) {
+            keys << child;
+            value.insert(child, decode(entry.value().ToString()));
+        }
+    });
+    r.orderedKeys = keys;
+    r.value = keys.isEmpty() ? QJsonValue() : QJsonValue(value);
+    return true;
+}
+
+bool EmbeddedStore::queryByIndex(const QString &node, const DatabaseQuerySpec &spec,
+                                 DatabaseReadResult &r) const
+{
+    const std::string prefix = indexPrefix(node, spec.child);
+    std::string lo = prefix, hi = prefix;
+    if (spec.start)
+        KeyCodec::appendValue(lo, *spec.start);
+    if (spec.end)
+        KeyCodec::appendValue(hi, *spec.end);
+    hi.push_back('\xff');
+    QJsonObject value;
+    QStringList keys;
+    scanRange(db_.get(), lo, hi, spec.limitToLast, [&](const auto &entry) {
+        const std::string key = entry.key().ToString();
+        size_t pos = prefix.size();
+        QString child;
+        if (!KeyCodec::skipValue(key, pos) || !KeyCodec::readKey(key, pos, &child))
+            return;
+        if (const auto record = getRecord(recordKey(node, child))) {
+            keys << child;
+            value.insert(child, *record);
+        }
+    });
+    r.orderedKeys = keys;
+    r.value = keys.isEmpty() ? QJsonValue() : QJsonValue(value);
+    return true;
+}
+
+void EmbeddedStore::putChild(leveldb::WriteBatch &batch, const QString &node, const QString &child,
+                             const std::optional<QJsonValue> &old, const QJsonValue &value) const
+{
+    const std::string key = recordKey(node, child);
+    const auto fields = indexes_.value(node);
+    for (const QString &field : fields) {
+        auto entry = [&](const QJsonValue &record) {
+            std::string k = indexPrefix(node, field);
+            KeyCodec::appendValue(k, record.isObject() ? record.toObject().value(field) : QJsonValue());
+            KeyCodec::appendKey(k, child);
+            return k;
+        };
+        if (old)
+            batch.Delete(entry(*old));
+        if (!value.isNull())
+            batch.Put(entry(value), leveldb::Slice());
+    }
+    if (value.isNull())
+        batch.Delete(key);
+    else
+        batch.Put(key, encode(value));
+}
+
+void EmbeddedStore::removeNode(leveldb::WriteBatch &batch, const QString &node) const
+{
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    std::string prefixes[] = {recordPrefix(node), std::string("I")};
+    KeyCodec::appendKey(prefixes[1], node);
+    for (const std::string &prefix : prefixes)
+        for (it->Seek(prefix); it->Valid() && startsWith(it->key(), prefix); it->Next())
+            batch.Delete(it->key());
+}
+
+void EmbeddedStore::putNode(leveldb::WriteBatch &batch, const QString &node,
+                            const QJsonValue &value) const
+{
+    if (value.isObject() || value.isArray()) {
+        for (const QString &child : DatabaseOrdering::childKeys(value))
+            putChild(batch, node, child, std::nullopt, DatabaseOrdering::childValue(value, child));
+    } else if (!value.isNull()) {
+        batch.Put(recordPrefix(node), encode(value));
+    }
+}
+
+bool EmbeddedStore::commit(leveldb::WriteBatch &batch, QString *error)
+{
+    const leveldb::Status s = db_->Write(leveldb::WriteOptions(), &batch);
+    if (!s.ok() && error)
+        *error = toQString(s);
+    return s.ok();
+}
+
+bool EmbeddedStore::write(const QStringList &path, const QJsonValue &given, QString *error)
+{
+    const QJsonValue value = DatabaseTree::normalized(given);
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    leveldb::WriteBatch batch;
+    if (path.isEmpty()) {
+        QStringList nodes;
+        forEachRecord([&](const QString &node, const QString *, const QJsonValue &) {
+            if (nodes.isEmpty() || nodes.last() != node)
+                nodes << node;
+            return true;
+        });
+        for (const QString &node : nodes)
+            removeNode(batch, node);
+        for (const QString &node : DatabaseOrdering::childKeys(value))
+            putNode(batch, node, DatabaseOrdering::childValue(value, node));
+    } else if (path.size() == 1) {
+        removeNode(batch, path[0]);
+        putNode(batch, path[0], value);
+    } else {
+        const std::string key = recordKey(path[0], path[1]);
+        const std::optional<QJsonValue> old = getRecord(key);
+        const QJsonValue record = path.size() == 2
+            ? value
+            : DatabaseTree::withValueAt(old.value_or(QJsonValue()), path, 2, value);
+        batch.Delete(recordPrefix(path[0])); // a scalar node becomes a node with children
+        putChild(batch, path[0], path[1], old, record);
+    }
+    return commit(batch, error);
+}
+
+bool EmbeddedStore::putChildren(const QString &node,
+                                const std::vector<std::pair<QString, QJsonValue>> &children,
+                                QString *error)
+{
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    leveldb::WriteBatch batch;
+    batch.Delete(recordPrefix(node));
+    for (const auto &[child, value] : children) {
+        const QJsonValue v = DatabaseTree::normalized(value);
+        putChild(batch, node, child, getRecord(recordKey(node, child)), v);
+    }
+    return commit(batch, error);
+}
+
+bool EmbeddedStore::isEmpty() const
+{
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    it->Seek("D");
+    return !(it->Valid() && startsWith(it->key(), "D"));
+}
+
+void EmbeddedStore::forEachRecord(const std::function<bool(const QString &, const QString *,
+                                                           const QJsonValue &)> &visit) const
+{
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek("D"); it->Valid() && startsWith(it->key(), "D"); it->Next()) {
+        const std::string key = it->key().ToString();
+        size_t pos = 1;
+        QString node, child;
+        if (!KeyCodec::readKey(key, pos, &node))
+            continue;
+        const bool hasChild = pos < key.size() && KeyCodec::readKey(key, pos, &child);
+        if (!visit(node, hasChild ? &child : nullptr, decode(it->value().ToString())))
+            return;
+    }
+}
+
+QString EmbeddedStore::meta(const QString &name) const
+{
+    std::string value;
+    if (!db_->Get(leveldb::ReadOptions(), metaKey(name), &value).ok())
+        return QString();
+    return QString::fromStdString(value);
+}
+
+void EmbeddedStore::setMeta(const QString &name, const QString &value)
+{
+    db_->Put(leveldb::WriteOptions(), metaKey(name), value.toStdString());
+}

@@ -1,0 +1,175 @@
+#include "components/database/HostedBackend.h"
+
+#include "components/database/Database.h"
+#include "components/database/DatabaseLog.h"
+#include "components/database/DatabaseOrdering.h"
+#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseTree.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+struct HostedBackend::State {
+    QString base;
+    std::shared_ptr<DatabaseTokenSource> tokenSource;
+    std::unique_ptr<QNetworkAccessManager> network;
+};
+
+namespace {
+
+QByteArray percent(const QByteArray &text)
+{
+    return QUrl::toPercentEncoding(QString::fromUtf8(text));
+}
+
+// Why a request failed, without the URL (Qt's error strings quote it, query and token included).
+QString failureText(QNetworkReply *reply, const QByteArray &body)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QJsonValue parsed;
+    QString message;
+    if (DatabaseTree::parseJson(body, &parsed) && parsed.isObject())
+        message = parsed.toObject().value(QLatin1String("error")).toString();
+    if (status != 0)
+        return message.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
+                                 : QStringLiteral("HTTP %1 %2").arg(status).arg(message);
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(
+        reply->error()));
+}
+
+} // namespace
+
+HostedBackend::HostedBackend(const QString &baseURL,
+                             std::shared_ptr<DatabaseTokenSource> tokenSource)
+    : state_(std::make_shared<State>())
+{
+    state_->base = baseURL;
+    while (state_->base.endsWith(QLatin1Char('/')))
+        state_->base.chop(1);
+    state_->tokenSource = std::move(tokenSource);
+    state_->network = std::make_unique<QNetworkAccessManager>();
+}
+
+HostedBackend::~HostedBackend() = default;
+
+QString HostedBackend::requestURL(const QStringList &path, const DatabaseQuerySpec &given) const
+{
+    QByteArray url = state_->base.toUtf8();
+    for (const QString &segment : path)
+        url += '/' + QUrl::toPercentEncoding(segment);
+    url += "/.json";
+    if (!path.isEmpty())
+        url.remove(url.size() - 6, 1); // "<base>/a/b.json", "<base>/.json" for the root
+    const DatabaseQuerySpec spec = given.effective();
+    QByteArrayList query;
+    if (spec.order != DatabaseQuerySpec::Order::none)
+        query << "orderBy="
+                + percent(DatabaseTree::toJson(spec.order == DatabaseQuerySpec::Order::key
+                                                   ? QStringLiteral("$key")
+                                                   : spec.child));
+    if (spec.start)
+        query << "startAt=" + percent(DatabaseTree::toJson(*spec.start));
+    if (spec.end)
+        query << "endAt=" + percent(DatabaseTree::toJson(*spec.end));
+    if (spec.limitToLast)
+        query << "limitToLast=" + QByteArray::number(*spec.limitToLast);
+    if (!query.isEmpty())
+        url += '?' + query.join('&');
+    return QString::fromUtf8(url);
+}
+
+void HostedBackend::withToken(std::function<void(const QString &)> send)
+{
+    if (!state_->tokenSource) {
+        send(QString());
+        return;
+    }
+    std::weak_ptr<State> weak = state_;
+    state_->tokenSource->fetchIDToken([weak, send = std::move(send)](const QString &token) {
+        if (weak.lock())
+            send(token);
+    });
+}
+
+static QUrl withAuth(const QString &url, const QString &token)
+{
+    if (token.isEmpty())
+        return QUrl(url, QUrl::TolerantMode);
+    const QChar join = url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return QUrl(url + join + QStringLiteral("auth=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(token)),
+                QUrl::TolerantMode);
+}
+
+void HostedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done)
+{
+    const QString url = requestURL(path, spec);
+    std::weak_ptr<State> weak = state_;
+    withToken([weak, url, path, spec, done = std::move(done)](const QString &token) {
+        const auto state = weak.lock();
+        if (!state)
+            return;
+        QNetworkRequest request(withAuth(url, token));
+        request.setTransferTimeout(30000);
+        QNetworkReply *reply = state->network->get(request);
+        QObject::connect(reply, &QNetworkReply::finished, state->network.get(),
+                         [weak, reply, path, spec, done] {
+            reply->deleteLater();
+            const QByteArray body = reply->readAll();
+            const QString where = databasePathText(path);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status != 200) {
+                qCWarning(lcDatabase).noquote()
+                    << "Database read of" << where << "failed:" << failureText(reply, body);
+                return;
+            }
+            QJsonValue value;
+            QString error;
+            if (!DatabaseTree::parseJson(body, &value, &error)) {
+                qCWarning(lcDatabase).noquote()
+                    << "Database read of" << where << "failed: malformed reply:" << error;
+                return;
+            }
+            std::optional<QStringList> keys;
+            if (!spec.isDefault()) {
+                keys = DatabaseOrdering::orderedChildKeys(value, spec);
+                value = DatabaseOrdering::selectChildren(value, *keys);
+            } else if (value.isObject() && value.toObject().isEmpty()) {
+                value = QJsonValue();
+            }
+            NSRunLoop::dispatchMain([weak, done, value, keys] {
+                if (weak.lock())
+                    done(value, keys);
+            });
+        });
+    });
+}
+
+void HostedBackend::write(const QStringList &path, const QJsonValue &value)
+{
+    const QString url = requestURL(path, DatabaseQuerySpec());
+    const QByteArray body = DatabaseTree::toJson(value);
+    std::weak_ptr<State> weak = state_;
+    withToken([weak, url, path, body](const QString &token) {
+        const auto state = weak.lock();
+        if (!state)
+            return;
+        QNetworkRequest request(withAuth(url, token));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setTransferTimeout(30000);
+        QNetworkReply *reply = state->network->put(request, body);
+        QObject::connect(reply, &QNetworkReply::finished, state->network.get(), [reply, path] {
+            reply->deleteLater();
+            const QByteArray answer = reply->readAll();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status != 200)
+                qCWarning(lcDatabase).noquote() << "Database write of" << databasePathText(path)
+                                                << "failed:" << failureText(reply, answer);
+        });
+    });
+}

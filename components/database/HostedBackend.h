@@ -1,0 +1,31 @@
+#pragma once
+
+#include "components/database/DatabaseBackend.h"
+
+#include <QString>
+
+#include <memory>
+
+class DatabaseTokenSource;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The hosted service's REST protocol: GET/PUT <base>/<path>.json, queries as orderBy, startAt,
+// endAt and limitToLast (JSON-encoded), the ID token as auth. Replies carry no order, so the
+// client sorts them by the service's rules. Runs on the main thread.
+class HostedBackend final : public DatabaseBackend {
+public:
+    HostedBackend(const QString &baseURL, std::shared_ptr<DatabaseTokenSource> tokenSource);
+    ~HostedBackend() override;
+
+    void read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done) override;
+    void write(const QStringList &path, const QJsonValue &value) override;
+
+    // The request URL without credentials (also what the service's query syntax looks like).
+    QString requestURL(const QStringList &path, const DatabaseQuerySpec &spec) const;
+
+private:
+    struct State;
+    void withToken(std::function<void(const QString &)> send);
+    std::shared_ptr<State> state_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+class EmbeddedStore;
+
+// The catalogue bundled with the app (resources :/sample), so every screen has content offline.
+// Its records name their posters, pages, media and playlist as "mirvo-sample:/<file>"; seeding
+// copies the files into the app home and rewrites those names into file URLs there.
+namespace SampleCatalogue {
+
+QString placeholderPrefix(); // "mirvo-sample:/"
+// AppHome::path() + "/Sample"
+QString defaultFolder();
+
+// Copies the bundled files into folder and imports the rewritten catalogue into store.
+bool seed(EmbeddedStore &store, const QString &folder, QString *error);
+// Every placeholder inside texts of value replaced by folder's file URL.
+QJsonValue rewritten(const QJsonValue &value, const QString &folder);
+
+// Imports a whole tree: each top-level node of root replaces the stored node (large nodes go
+// in batches). Returns the number of records written, -1 on failure.
+qint64 importTree(EmbeddedStore &store, const QJsonValue &root, QString *error);
+
+} // namespace SampleCatalogue
