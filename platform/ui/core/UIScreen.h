@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <memory>
+#include <vector>
+
+// The phone's screen: 375 x 667 points at scale 2 unless configured. Rotating swaps the bounds.
+class UIScreen final {
+public:
+    static UIScreen &mainScreen();
+    // Extra screens (a mirroring target); empty unless the casting layer attaches one.
+    static std::vector<UIScreen *> screens();
+
+    CGRect bounds() const { return {{0, 0}, landscape_ ? CGSize{size_.height, size_.width} : size_}; }
+    CGFloat scale() const { return scale_; }
+    CGRect nativeBounds() const;
+    bool isLandscape() const { return landscape_; }
+
+    // Configuration (app start-up, tests).
+    void configure(CGSize portraitSize, CGFloat scale);
+    void setLandscape(bool landscape);
+    void reset(); // back to 375 x 667 at 2, portrait
+
+    static void attachExternalScreen(CGSize size);
+    static void detachExternalScreens();
+
+    UIScreen(CGSize size, CGFloat scale) : size_(size), scale_(scale) {}
+
+private:
+    CGSize size_{375, 667};
+    CGFloat scale_ = 2;
+    bool landscape_ = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ui/core/Geometry.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class CALayer;
+class QPainter;
+class UIView;
+class UIWindow;
+
+// Paints view trees with QPainter: depth first, shadow, background, border, contents, children;
+// clipped by the layer's (rounded) shape under its 3D transform; grouped opacity for layers with
+// children; layers turned away from the viewer are skipped. Presentation values are painted.
+namespace UIRenderer {
+// The view (its bounds, untransformed, at the origin) at a scale (0: the main screen's).
+QImage renderView(const std::shared_ptr<UIView> &view, double scale = 0);
+// The whole window as the screen shows it, keyboard included.
+QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale = 0);
+bool savePNG(const QImage &image, const QString &path);
+// Paints a layer and its sublayers; the painter is in the superlayer's coordinates (points).
+void paintLayer(QPainter &painter, const CALayer &layer);
+// Runs pending layout and display passes of the tree under view.
+void prepareTree(UIView &view);
+} // namespace UIRenderer
