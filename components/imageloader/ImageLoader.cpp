@@ -1,5 +1,6 @@
 #include "components/imageloader/ImageLoader.h"
 
+#include "components/database/Database.h"
 #include "components/imageloader/ImageDiskCache.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,12 +24,18 @@ constexpr int kTransferTimeoutMs = 30000;
 constexpr int kWritesBetweenTrims = 64;
 
 enum class Source { Network, Resource, LocalFile, Refused };
+
+// Posters named by file URL come only from the bundled sample catalogue's folder.
+bool defaultLocalPolicy(const QUrl &url)
+{
+    return isAllowedLocalURL(url.toString(QUrl::FullyEncoded));
+}
 } // namespace
 
 struct ImageLoader::Impl {
     QCache<QString, QImage> memory{kDefaultMemoryLimit};
     qint64 diskLimit = kDefaultDiskLimit;
-    LocalURLPolicy localPolicy;
+    LocalURLPolicy localPolicy = defaultLocalPolicy;
     QHash<QString, std::vector<Completion>> pending;
     quint64 generation = 0;
     int writesSinceTrim = kWritesBetweenTrims; // trims at the first write after start
@@ -244,5 +251,5 @@ void ImageLoader::reset()
     d->memory.setMaxCost(kDefaultMemoryLimit);
     d->diskLimit = kDefaultDiskLimit;
     d->writesSinceTrim = kWritesBetweenTrims;
-    d->localPolicy = nullptr;
+    d->localPolicy = defaultLocalPolicy;
 }

@@ -36,7 +36,8 @@ public:
     QString diskCacheFolder() const;
     void clearMemory();
 
-    // Which file URLs may be read; everything else with the file scheme is refused.
+    // Which file URLs may be read (by default only the sample catalogue's folder); every other
+    // file URL is refused.
     void setLocalURLPolicy(LocalURLPolicy policy);
 
     // Forgets every cache, pending request and setting (tests; late results are dropped).
