@@ -17,6 +17,11 @@ public:
     long long code() const { return code_; }
     const QString &localizedDescription() const { return description_; }
     const QVariantMap &userInfo() const { return userInfo_; }
+    // The platform's text form: Error Domain=<domain> Code=<code> "<description>"
+    QString description() const
+    {
+        return QString("Error Domain=%1 Code=%2 \"%3\"").arg(domain_).arg(code_).arg(description_);
+    }
 
 private:
     QString domain_;

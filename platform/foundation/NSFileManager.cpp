@@ -184,3 +184,14 @@ std::optional<QByteArray> NSFileManager::contentsAtPath(const QString &path, NSE
     }
     return file.readAll();
 }
+
+std::optional<QByteArray> NSFileManager::contentsOfURL(const NSURL &url, NSError *error) const
+{
+    if (url.isFileURL())
+        return contentsAtPath(url.qUrl().toLocalFile(), error);
+    if (url.scheme() == "qrc")
+        return contentsAtPath(":" + url.qUrl().path(), error);
+    NSErrorSet(error, NSError(NSCocoaErrorDomain, 262,
+                              "The file couldn’t be opened because the specified URL type isn’t supported."));
+    return std::nullopt;
+}

@@ -57,6 +57,8 @@ public:
     // file.
     bool writeDataAtomically(const QByteArray &data, const QString &path, NSError *error = nullptr) const;
     std::optional<QByteArray> contentsAtPath(const QString &path, NSError *error = nullptr) const;
+    // A file URL or a bundle ("qrc") URL.
+    std::optional<QByteArray> contentsOfURL(const NSURL &url, NSError *error = nullptr) const;
 
 private:
     NSFileManager() = default;

@@ -1,0 +1,18 @@
+#include "HelperMethods/AppUtility.h"
+
+#include "platform/ui/app/UIApplication.h"
+
+void AppUtility::lockOrientation(UIInterfaceOrientationMask orientation)
+{
+    auto delegate = UIApplication::sharedApplication().delegate();
+    if (auto holder = dynamic_cast<OrientationLockHolder *>(delegate.get()))
+        holder->setOrientationLock(orientation);
+}
+
+std::function<void()> AppUtility::backgroundSessionCompletionHandler()
+{
+    auto delegate = UIApplication::sharedApplication().delegate();
+    if (auto holder = dynamic_cast<BackgroundSessionCompletionHolder *>(delegate.get()))
+        return holder->backgroundSessionCompletionHandler();
+    return {};
+}

@@ -1,0 +1,148 @@
+#include "HelperMethods/HelperMethods.h"
+
+#include "HelperMethods/AppGlobals.h"
+#include "HelperMethods/NetworkInterfaces.h"
+#include "components/backend/BackendConfiguration.h"
+#include "components/casting/CastingClient.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFileManager.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <cstdio>
+#include <cstdlib>
+#include <netdb.h>
+#include <netinet/in.h>
+
+uint32_t systemUniformRandom(uint32_t bound)
+{
+    return bound == 0 ? 0 : QRandomGenerator::global()->bounded(bound);
+}
+
+std::optional<QString> getWiFiAddress()
+{
+    QString interfaceName = BackendConfiguration::shared().value("wifiInterface");
+    if (interfaceName.isEmpty())
+        interfaceName = QStringLiteral("en0");
+    const auto interfaces = currentNetworkInterfaces();
+    if (!interfaces)
+        return std::nullopt;
+    std::optional<QString> address;
+    for (const NetworkInterfaceEntry &entry : *interfaces) {
+        if (!entry.hasAddress || entry.name != interfaceName)
+            continue;
+        const int family = entry.address.ss_family;
+        if (family != AF_INET && family != AF_INET6)
+            continue;
+        char host[NI_MAXHOST];
+        std::fill(std::begin(host), std::end(host), '\0');
+        // Numeric only: never waits for a name server. The status is not needed: the buffer was
+        // zeroed, so a failed call gives the empty text.
+        (void)getnameinfo(reinterpret_cast<const sockaddr *>(&entry.address), entry.addressLength,
+                          host, sizeof(host), nullptr, 0, NI_NUMERICHOST);
+        host[sizeof(host) - 1] = '\0';
+        address = QString::fromUtf8(host);
+    }
+    return address;
+}
+
+QString fileSizeText(unsigned long long size)
+{
+    if (size < 1023)
+        return QString::asprintf("%lu bytes", static_cast<unsigned long>(size));
+    const unsigned long long quotient = size / 1024;
+    const float k = static_cast<float>(quotient);
+    if (quotient < 1023)
+        return QString::asprintf("%.1f KB", static_cast<double>(k));
+    const float m = k / 1024.0f;
+    if (m < 1023.0f)
+        return QString::asprintf("%.1f MB", static_cast<double>(m));
+    return QString::asprintf("%.1f GB", static_cast<double>(m / 1024.0f));
+}
+
+std::optional<QString> fileSize(const QString &fromPath)
+{
+    NSError error;
+    const auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(fromPath, &error);
+    if (!attributes) {
+        Console::print("File size error: " + error.localizedDescription());
+        return std::nullopt;
+    }
+    const QVariant size = attributes->value(NSFileSize);
+    if (size.typeId() != QMetaType::ULongLong)
+        return std::nullopt;
+    return fileSizeText(size.toULongLong());
+}
+
+namespace {
+[[noreturn]] void fatalError(const QString &message)
+{
+    std::fprintf(stderr, "Fatal error: %s\n", message.toUtf8().constData());
+    std::fflush(stderr);
+    std::abort();
+}
+} // namespace
+
+std::optional<NSURL> copyFileToDocumentsFolder(const QString &name, const QString &resource,
+                                               NSError *error)
+{
+    auto &fm = NSFileManager::defaultManager();
+    const auto folders = fm.URLsForDirectory(NSSearchPathDirectory::NSDocumentDirectory,
+                                             NSSearchPathDomainMask::NSUserDomainMask);
+    if (folders.empty())
+        fatalError("No document directory found in application bundle.");
+    const NSURL documents = folders.back();
+    const NSURL target = documents.URLByAppendingPathComponent(name);
+
+    if (target.checkResourceIsReachable()) {
+        const auto bytes = fm.contentsOfURL(target, error);
+        if (!bytes)
+            return std::nullopt;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString content = decoder.decode(*bytes);
+        if (decoder.hasError()) {
+            NSErrorSet(error, NSError(NSCocoaErrorDomain, 261,
+                                      QString("The file “%1” couldn’t be opened using text encoding "
+                                              "Unicode (UTF-8).").arg(name)));
+            return std::nullopt;
+        }
+        Console::print("File “" + name + "” already exists in “" + documents.absoluteString()
+                       + "”.\nContents:\n" + content);
+        return target;
+    }
+
+    const auto source = NSBundle::mainBundle().URLForResource(resource);
+    if (!source)
+        fatalError("Cannot find original file “" + resource + "” in application bundle’s resources.");
+    const auto bytes = fm.contentsOfURL(*source, error);
+    if (!bytes)
+        return std::nullopt;
+    if (!fm.writeDataAtomically(*bytes, target.path(), error))
+        return std::nullopt;
+    Console::print("Made a writable copy of file “" + resource + "” in “" + documents.absoluteString()
+                   + "\\" + name + "”.");
+    return target;
+}
+
+void castVideo(const QString &url, const QString &title)
+{
+    Console::print("Cast Video");
+    CastMediaInfo media(NSURL::URLWithString(url), QStringLiteral("video/mp4"));
+    media.title = title;
+    media.description = QString::fromUtf8("تطبيق Mirvo");
+    media.addImage(CastImageInfo(NSURL::URLWithString(BackendConfiguration::shared().value("artworkURL")), 1));
+
+    if (!selectedDevice)
+        return;
+    auto player = selectedDevice->mediaPlayer();
+    if (!player)
+        return;
+    player->playMedia(
+        media, false, [](const CastLaunchObject &) { Console::print("Casting video successfully"); },
+        [](const std::optional<NSError> &error) {
+            Console::print(error ? "Optional(" + error->description() + ")" : QStringLiteral("nil"));
+        });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "HelperMethods/Shuffle.h"
+#include "platform/foundation/NSURL.h"
+
+#include <QString>
+
+#include <optional>
+
+class NSError;
+
+// The numeric address of the Wi-Fi interface (the setting "wifiInterface", "en0" by default), or
+// none. When the interface has several addresses, the last one the system lists wins.
+std::optional<QString> getWiFiAddress();
+
+// A file's size as a short text in bytes, KB, MB or GB, or none (with the console line
+// "File size error: ..." when the file cannot be asked).
+std::optional<QString> fileSize(const QString &fromPath);
+// The text for a size in bytes.
+QString fileSizeText(unsigned long long size);
+
+// Copies the bundle resource `resource` (its full file name) into the documents folder as `name`,
+// once: an existing copy is kept as it is and only printed. Returns the copy's file URL, or none
+// with *error on a failed read or write.
+std::optional<NSURL> copyFileToDocumentsFolder(const QString &name, const QString &resource,
+                                               NSError *error = nullptr);
+
+// Plays a video on the TV picked in the device picker, if one is picked.
+void castVideo(const QString &url, const QString &title);

@@ -1,0 +1,252 @@
+#include "AppTestCase.h"
+
+#include "HelperMethods/AppGlobals.h"
+#include "HelperMethods/HelperMethods.h"
+#include "HelperMethods/NetworkInterfaces.h"
+#include "HelperMethods/UIDeviceDiskSpace.h"
+#include "components/casting/CastingClient.h"
+#include "model/MovieModel.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <map>
+#include <netinet/in.h>
+#include <random>
+
+namespace {
+NetworkInterfaceEntry ipv4(const char *name, const char *text)
+{
+    NetworkInterfaceEntry e;
+    e.name = name;
+    e.hasAddress = true;
+    auto *a = reinterpret_cast<sockaddr_in *>(&e.address);
+    a->sin_family = AF_INET;
+    inet_pton(AF_INET, text, &a->sin_addr);
+    e.addressLength = sizeof(sockaddr_in);
+    return e;
+}
+NetworkInterfaceEntry ipv6(const char *name, const char *text)
+{
+    NetworkInterfaceEntry e;
+    e.name = name;
+    e.hasAddress = true;
+    auto *a = reinterpret_cast<sockaddr_in6 *>(&e.address);
+    a->sin6_family = AF_INET6;
+    inet_pton(AF_INET6, text, &a->sin6_addr);
+    e.addressLength = sizeof(sockaddr_in6);
+    return e;
+}
+NetworkInterfaceEntry noAddress(const char *name)
+{
+    NetworkInterfaceEntry e;
+    e.name = name;
+    return e;
+}
+} // namespace
+
+class HelpersTest : public AppTestCase {
+protected:
+    void TearDown() override
+    {
+        setNetworkInterfaceSourceForTesting({});
+        resetAppGlobalsForTesting();
+        AppTestCase::TearDown();
+    }
+    void interfaces(std::optional<std::vector<NetworkInterfaceEntry>> list)
+    {
+        setNetworkInterfaceSourceForTesting([list] { return list; });
+    }
+};
+
+TEST_F(HelpersTest, WiFiAddressIsTheLastMatchingEntryInListOrder)
+{
+    interfaces(std::vector{noAddress("en0"), ipv4("lo", "127.0.0.1"), ipv4("en0", "192.168.1.7"),
+                           ipv4("en1", "10.0.0.2"), ipv6("en0", "fe80::1")});
+    EXPECT_EQ(getWiFiAddress(), QString("fe80::1"));
+    interfaces(std::vector{ipv6("en0", "fe80::1"), ipv4("en0", "192.168.1.7")});
+    EXPECT_EQ(getWiFiAddress(), QString("192.168.1.7"));
+
+    interfaces(std::vector{ipv4("lo", "127.0.0.1"), noAddress("en0")});
+    EXPECT_FALSE(getWiFiAddress()) << "no Wi-Fi address";
+    interfaces(std::nullopt);
+    EXPECT_FALSE(getWiFiAddress()) << "no interface list";
+    EXPECT_TRUE(Console::lines().isEmpty());
+
+    NSUserDefaults::standardUserDefaults().setObject(QString("wlan0"), "Mirvo.wifiInterface");
+    interfaces(std::vector{ipv4("en0", "192.168.1.7"), ipv4("wlan0", "192.168.1.9")});
+    EXPECT_EQ(getWiFiAddress(), QString("192.168.1.9")) << "the interface is a setting";
+}
+
+TEST_F(HelpersTest, SystemInterfaceListIsReadable)
+{
+    auto list = systemNetworkInterfaces();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(std::any_of(list->begin(), list->end(), [](const auto &e) { return e.name == "lo"; }));
+}
+
+TEST_F(HelpersTest, FileSizeTextsAtEachThreshold)
+{
+    const std::vector<std::pair<unsigned long long, const char *>> table = {
+        {0, "0 bytes"},           {1, "1 bytes"},           {1022, "1022 bytes"},
+        {1023, "0.0 KB"},         {1024, "1.0 KB"},         {2047, "1.0 KB"},
+        {1047551, "1022.0 KB"},   {1047552, "1.0 MB"},      {1572864, "1.5 MB"},
+        {1072693247, "1023.0 MB"}, {1072693248, "1.0 GB"},  {3758096384ull, "3.5 GB"},
+        {5ull << 50, "5242880.0 GB"},
+    };
+    for (const auto &[size, text] : table)
+        EXPECT_EQ(fileSizeText(size), QString(text)) << size;
+
+    const QString path = NSFileManager::defaultManager().documentsDirectory().path() + "/f.bin";
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(QByteArray(1572864, 'x'), path));
+    EXPECT_EQ(fileSize(path), QString("1.5 MB"));
+    EXPECT_TRUE(Console::lines().isEmpty());
+}
+
+TEST_F(HelpersTest, MissingFileHasNoSizeAndOneConsoleLine)
+{
+    EXPECT_FALSE(fileSize(home() + "/Documents/none.mp4"));
+    ASSERT_EQ(Console::lines().size(), 1);
+    EXPECT_TRUE(Console::lines().first().startsWith("File size error: "));
+    EXPECT_TRUE(Console::lines().first().contains("none.mp4"));
+}
+
+TEST_F(HelpersTest, DiskSpaceIsReadOrZero)
+{
+    EXPECT_GT(UIDeviceDiskSpace::totalDiskSpaceInBytes(), 0);
+    EXPECT_LE(UIDeviceDiskSpace::freeDiskSpaceInBytes(), UIDeviceDiskSpace::totalDiskSpaceInBytes());
+    EXPECT_EQ(UIDeviceDiskSpace::totalDiskSpaceInBytes(home() + "/gone"), 0);
+    EXPECT_EQ(UIDeviceDiskSpace::freeDiskSpaceInBytes(home() + "/gone"), 0);
+    EXPECT_TRUE(Console::lines().isEmpty());
+}
+
+TEST_F(HelpersTest, ResourceIsCopiedOnceAndAfterwardsOnlyPrinted)
+{
+    const QString resource = "config/latest-version.json";
+    NSError error;
+    auto url = copyFileToDocumentsFolder("channel", resource, &error);
+    ASSERT_TRUE(url);
+    const NSURL documents = NSFileManager::defaultManager().documentsDirectory();
+    EXPECT_EQ(url->path(), home() + "/Documents/channel");
+    ASSERT_EQ(Console::lines().size(), 1);
+    EXPECT_EQ(Console::lines()[0], "Made a writable copy of file “" + resource + "” in “"
+                                       + documents.absoluteString() + "\\channel”.");
+
+    // Another part of the app rewrites the copy; the next call keeps it and prints it.
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically("http://127.0.0.1/x.m3u8", url->path()));
+    Console::clear();
+    auto again = copyFileToDocumentsFolder("channel", resource);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->absoluteString(), url->absoluteString());
+    EXPECT_EQ(Console::lines(), QStringList{"File “channel” already exists in “" + documents.absoluteString()
+                                            + "”.\nContents:\nhttp://127.0.0.1/x.m3u8"});
+
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically("\xff\xfe bad", url->path()));
+    EXPECT_FALSE(copyFileToDocumentsFolder("channel", resource, &error)) << "not UTF-8: the read fails";
+    EXPECT_EQ(error.code(), 261);
+}
+
+namespace {
+struct RecordingPlayer : CastMediaPlayer {
+    std::vector<CastMediaInfo> played;
+    std::optional<NSError> failWith;
+    bool fail = false;
+    void displayImage(const CastMediaInfo &, CastSuccessBlock, CastFailureBlock) override {}
+    void playMedia(const CastMediaInfo &media, bool shouldLoop, CastSuccessBlock success,
+                   CastFailureBlock failure) override
+    {
+        EXPECT_FALSE(shouldLoop);
+        played.push_back(media);
+        if (fail)
+            failure(failWith);
+        else
+            success({});
+    }
+};
+struct FakeDevice : CastConnectableDevice {
+    std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
+    bool offersPlayer = true;
+    QString friendlyName() const override { return "TV"; }
+    void connect() override {}
+    void disconnect() override {}
+    bool isConnected() const override { return true; }
+    std::shared_ptr<CastMediaPlayer> mediaPlayer() override
+    {
+        return offersPlayer ? player : nullptr;
+    }
+};
+} // namespace
+
+TEST_F(HelpersTest, CastVideoWithoutAPickedDevicePrintsOnlyCastVideo)
+{
+    castVideo("http://127.0.0.1:9080/mirvo.m3u8", "Live");
+    EXPECT_EQ(Console::lines(), QStringList{"Cast Video"});
+}
+
+TEST_F(HelpersTest, CastVideoPlaysOnThePickedDevice)
+{
+    auto device = std::make_shared<FakeDevice>();
+    selectedDevice = device;
+    castVideo("http://127.0.0.1/a b.mp4", "Film");
+    ASSERT_EQ(device->player->played.size(), 1u);
+    const CastMediaInfo &media = device->player->played[0];
+    EXPECT_FALSE(media.url) << "a text that is no URL gives none, and is still handed over";
+    EXPECT_EQ(media.mimeType, "video/mp4");
+    EXPECT_EQ(media.title, "Film");
+    EXPECT_EQ(media.description, QString::fromUtf8("تطبيق Mirvo"));
+    ASSERT_EQ(media.images.size(), 1u);
+    EXPECT_EQ(media.images[0].type, 1);
+    EXPECT_EQ(Console::lines(), (QStringList{"Cast Video", "Casting video successfully"}));
+
+    Console::clear();
+    device->player->fail = true;
+    device->player->failWith = NSError("Cast", 3, "refused");
+    castVideo("http://127.0.0.1/a.m3u8", "Live");
+    EXPECT_EQ(Console::lines(), (QStringList{"Cast Video", "Optional(Error Domain=Cast Code=3 \"refused\")"}));
+
+    Console::clear();
+    device->offersPlayer = false;
+    castVideo("http://127.0.0.1/a.m3u8", "Live");
+    EXPECT_EQ(Console::lines(), QStringList{"Cast Video"});
+}
+
+TEST_F(HelpersTest, ShuffleKeepsTheElementsAndIsUniform)
+{
+    QStringList empty, one{"a"};
+    shuffle(empty);
+    shuffle(one);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(one, QStringList{"a"});
+
+    std::mt19937 engine(12345);
+    UniformRandomSource seeded = [&](uint32_t bound) {
+        return std::uniform_int_distribution<uint32_t>(0, bound - 1)(engine);
+    };
+    const int trials = 60000;
+    std::map<QString, int> orders;
+    int swapped = 0;
+    for (int t = 0; t < trials; ++t) {
+        QStringList l{"a", "b", "c", "d"};
+        shuffle(l, seeded);
+        orders[l.join("")]++;
+        QStringList pair{"x", "y"};
+        shuffle(pair, seeded);
+        swapped += pair.first() == "y";
+    }
+    ASSERT_EQ(orders.size(), 24u) << "every order appears";
+    for (const auto &[order, count] : orders)
+        EXPECT_NEAR(count, trials / 24.0, trials / 24.0 * 0.1) << order.toStdString();
+    EXPECT_NEAR(swapped, trials / 2.0, trials * 0.02);
+
+    MovieList movies;
+    for (int i = 0; i < 5; ++i)
+        movies.push_back(std::make_shared<MovieModel>());
+    MovieList before = movies;
+    shuffle(movies, seeded);
+    EXPECT_TRUE(std::is_permutation(movies.begin(), movies.end(), before.begin()))
+        << "the same objects, only moved";
+}
