@@ -1,0 +1,172 @@
+// The embedded store: secondary indexes that follow every kind of write, scalar and nested
+// writes, the first-run seeding, and the local-file rule for what records point at.
+#include "DatabaseTestSupport.h"
+
+#include "components/database/EmbeddedStore.h"
+#include "components/database/SampleCatalogue.h"
+#include "platform/foundation/AppHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QUrl>
+
+namespace {
+
+class EmbeddedStoreTest : public DatabaseTestCase {
+protected:
+    void SetUp() override
+    {
+        DatabaseTestCase::SetUp();
+        QString error;
+        store = EmbeddedStore::open(home() + "/store", &error);
+        ASSERT_TRUE(store) << error.toStdString();
+    }
+    void put(const QStringList &path, const QJsonValue &value)
+    {
+        QString error;
+        ASSERT_TRUE(store->write(path, value, &error)) << error.toStdString();
+    }
+    QStringList prefix(const QString &child, const QString &term)
+    {
+        DatabaseQuerySpec spec;
+        spec.order = DatabaseQuerySpec::Order::child;
+        spec.child = child;
+        spec.start = QJsonValue(term);
+        spec.end = QJsonValue(term + QChar(0xF8FF));
+        const DatabaseReadResult r = store->read({"Home"}, spec);
+        EXPECT_TRUE(r.ok);
+        return r.orderedKeys.value_or(QStringList());
+    }
+    std::unique_ptr<EmbeddedStore> store;
+};
+
+TEST_F(EmbeddedStoreTest, IndexesFollowEveryKindOfWrite)
+{
+    put({"Home", "k1"}, QJsonObject{{"type", "اكشن"}, {"title", "A"}});
+    put({"Home", "k2"}, QJsonObject{{"type", "اكشن"}, {"title", "B"}});
+    EXPECT_EQ(prefix("type", "اكش"), (QStringList{"k1", "k2"}));
+
+    put({"Home", "k1"}, QJsonObject{{"type", "رعب"}, {"title", "A"}}); // record replaced
+    EXPECT_EQ(prefix("type", "اكش"), QStringList{"k2"});
+    EXPECT_EQ(prefix("type", "رعب"), QStringList{"k1"});
+
+    put({"Home", "k2", "type"}, "رعب نفسي"); // one field of a record
+    EXPECT_EQ(prefix("type", "اكش"), QStringList());
+    EXPECT_EQ(prefix("type", "رعب"), (QStringList{"k1", "k2"}));
+
+    put({"Home", "k1", "type"}, QJsonValue()); // field removed: sorts as null
+    EXPECT_EQ(prefix("type", "رعب"), QStringList{"k2"});
+    EXPECT_EQ(prefix("title", ""), (QStringList{"k1", "k2"}));
+
+    put({"Home", "k2"}, QJsonValue()); // record removed
+    EXPECT_EQ(prefix("title", ""), QStringList{"k1"});
+
+    put({"Home"}, QJsonObject{{"k9", QJsonObject{{"title", "Z"}}}}); // node replaced
+    EXPECT_EQ(prefix("title", ""), QStringList{"k9"});
+    put({}, QJsonObject{{"Banner", QJsonObject{{"apk", false}}}}); // everything replaced
+    EXPECT_EQ(prefix("title", ""), QStringList());
+    EXPECT_EQ(store->read({}, {}).value, QJsonValue(QJsonObject{{"Banner", QJsonObject{{"apk", false}}}}));
+}
+
+TEST_F(EmbeddedStoreTest, KeyOrderAndUnindexedOrderMatchTheService)
+{
+    for (const char *key : {"b", "10", "-1", "a", "9", "007"})
+        put({"Home", key}, QJsonObject{{"desc", QString(key).size()}});
+    DatabaseQuerySpec last3;
+    last3.limitToLast = 3;
+    EXPECT_EQ(store->read({"Home"}, last3).orderedKeys, (QStringList{"007", "a", "b"}));
+    DatabaseQuerySpec upTo10 = last3;
+    upTo10.end = QJsonValue("10");
+    EXPECT_EQ(store->read({"Home"}, upTo10).orderedKeys, (QStringList{"-1", "9", "10"}));
+
+    DatabaseQuerySpec byDesc; // no index: answered by sorting the node
+    byDesc.order = DatabaseQuerySpec::Order::child;
+    byDesc.child = "desc";
+    EXPECT_EQ(store->read({"Home"}, byDesc).orderedKeys,
+              (QStringList{"9", "a", "b", "-1", "10", "007"}));
+}
+
+TEST_F(EmbeddedStoreTest, ScalarNodesAndNestedWrites)
+{
+    put({"Banner"}, 5);
+    EXPECT_EQ(store->read({"Banner"}, {}).value, QJsonValue(5));
+    put({"Banner", "apk"}, true); // the scalar gives way to a node
+    put({"Banner", "movies", "m1", "title"}, "T");
+    EXPECT_EQ(store->read({"Banner"}, {}).value,
+              QJsonValue(QJsonObject{{"apk", true}, {"movies", QJsonObject{{"m1", QJsonObject{{"title", "T"}}}}}}));
+    EXPECT_EQ(store->read({"Banner", "movies", "m1", "title"}, {}).value, QJsonValue("T"));
+    put({"Names"}, QJsonArray{"x", "y"});
+    EXPECT_EQ(store->read({"Names"}, {}).value, QJsonValue(QJsonArray{"x", "y"}));
+    store.reset();
+    QString error;
+    store = EmbeddedStore::open(home() + "/store", &error);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->read({"Banner", "apk"}, {}).value, QJsonValue(true)) << "kept across reopening";
+}
+
+TEST_F(EmbeddedStoreTest, ReadsSeeEarlierWritesThroughTheClient)
+{
+    DatabaseSettings settings;
+    settings.storePath = home() + "/client";
+    settings.importSampleCatalogue = false;
+    Database::configure(settings);
+    const DatabaseReference ref = Database::database()->reference().child("Queries/q1");
+    ref.child("a").setValue("one");
+    ref.child("token").setValue("t");
+    const auto read = readOnce(ref);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->value(), QJsonValue(QJsonObject{{"a", "one"}, {"token", "t"}}));
+}
+
+TEST_F(EmbeddedStoreTest, AFreshHomeIsSeededOnceWithTheSampleCatalogue)
+{
+    const DatabaseReference root = Database::database()->reference();
+    const auto home1 = readOnce(root.child("Home").queryLimitedToLast(1));
+    ASSERT_TRUE(home1);
+    ASSERT_EQ(home1->childrenCount(), 1);
+    const DataSnapshot newest = home1->children()[0];
+    const QString poster = newest.value()["poster"].toString();
+    EXPECT_TRUE(poster.startsWith(QUrl::fromLocalFile(home() + "/Sample/").toString())) << poster.toStdString();
+    EXPECT_TRUE(QFile::exists(QUrl(poster).toLocalFile()));
+    EXPECT_TRUE(isAllowedLocalURL(poster));
+
+    root.child("Home").child(newest.key()).child("title").setValue("Changed");
+    ASSERT_TRUE(readOnce(root.child("Banner/apk")));
+    Database::resetForTesting(); // next launch
+    const auto again = readOnce(Database::database()->reference().child("Home").child(newest.key()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->value()["title"].toString(), "Changed") << "not imported a second time";
+}
+
+TEST_F(EmbeddedStoreTest, OnlyFilesInsideTheSampleFolderMayBeOpened)
+{
+    QDir().mkpath(home() + "/Sample/media");
+    QFile inside(home() + "/Sample/media/a.mp4");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    QFile outside(home() + "/secret.txt");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    QFile::link(home() + "/secret.txt", home() + "/Sample/link.txt");
+    const QString sample = QUrl::fromLocalFile(home() + "/Sample").toString();
+    const std::pair<QString, bool> cases[] = {
+        {sample + "/media/a.mp4", true},
+        {"https://example.com/a.mp4", true},
+        {"http://127.0.0.1:9080/mirvo.m3u8", true},
+        {sample + "/media/../../secret.txt", false},
+        {sample + "/link.txt", false},
+        {sample + "/media/missing.mp4", false},
+        {sample, false},
+        {QUrl::fromLocalFile(home() + "/secret.txt").toString(), false},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {"Sample/media/a.mp4", false},
+        {"qrc:/sample/catalogue.json", false},
+        {"C:/Windows/win.ini", false},
+    };
+    for (const auto &[url, allowed] : cases)
+        EXPECT_EQ(isAllowedLocalURL(url), allowed) << url.toStdString();
+}
+
+} // namespace
