@@ -1,6 +1,9 @@
 #include "views/ViewClasses.h"
 
+#include "Sources/CardAlert/CardAlertController.h"
+#include "Sources/CardAlert/CardAlertLayout.h"
 #include "components/rating/StarRatingView.h"
+#include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/controls/UIImageView.h"
 #include "platform/ui/controls/UILabel.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
@@ -60,6 +63,23 @@ MIRVO_REGISTER_CLASS(StarRatingView, UIView)
     cls.property("rating", &StarRatingView::setRating);
 }
 
+// The alert's nib connects these outlets to its owner, the alert.
+MIRVO_REGISTER_CLASS(CardAlertController, UIViewController)
+{
+    cls.outlet("alertMaskBackground", &CardAlertController::alertMaskBackground);
+    cls.outlet("alertView", &CardAlertController::alertView);
+    cls.outlet("alertViewWidthConstraint", &CardAlertController::alertViewWidthConstraint);
+    cls.outlet("headerView", &CardAlertController::headerView);
+    cls.outlet("headerViewHeightConstraint", &CardAlertController::headerViewHeightConstraint);
+    cls.outlet("alertImage", &CardAlertController::alertImage);
+    cls.outlet("alertTitle", &CardAlertController::alertTitle);
+    cls.outlet("alertDescription", &CardAlertController::alertDescription);
+    cls.outlet("alertActionStackView", &CardAlertController::alertActionStackView);
+    cls.outlet("alertStackViewHeightConstraint", &CardAlertController::alertStackViewHeightConstraint);
+}
+
+MIRVO_REGISTER_CLASS(CardAlertRootView, UIView) {}
+
 void registerViewClasses()
 {
     MIRVO_USE_CLASS(GradientView);
@@ -67,4 +87,6 @@ void registerViewClasses()
     MIRVO_USE_CLASS(GlitchLabel);
     MIRVO_USE_CLASS(MovieCell);
     MIRVO_USE_CLASS(StarRatingView);
+    MIRVO_USE_CLASS(CardAlertController);
+    MIRVO_USE_CLASS(CardAlertRootView);
 }
