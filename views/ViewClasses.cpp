@@ -6,6 +6,7 @@
 #include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/controls/UIImageView.h"
 #include "platform/ui/controls/UILabel.h"
+#include "platform/ui/controls/UIStackView.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/GlitchLabel.h"
 #include "views/GradientView.h"
