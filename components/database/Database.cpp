@@ -64,7 +64,7 @@ bool DataSnapshot::hasChild(const QString &path) const
 
 // ---- DatabaseQuery
 
-DatabaseQuery::DatabaseQuery(std::shared_ptr<DatabaseBackend> backend, QStringList path)
+DatabaseQuery::DatabaseQuery(std::weak_ptr<DatabaseBackend> backend, QStringList path)
     : backend_(std::move(backend)), path_(std::move(path)),
       spec_(std::make_shared<DatabaseQuerySpec>())
 {
@@ -139,10 +139,15 @@ void DatabaseQuery::observeSingleEventOfType(DataEventType, DataSnapshotBlock co
                                                               : problem);
         return;
     }
+    const auto backend = backend_.lock();
+    if (!backend) {
+        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused: closed";
+        return;
+    }
     if (!completion)
         completion = [](const DataSnapshot &) {};
     const QString key = path_.isEmpty() ? QString() : path_.last();
-    backend_->read(path_, *spec_, [key, completion](const QJsonValue &value,
+    backend->read(path_, *spec_, [key, completion](const QJsonValue &value,
                                                     const std::optional<QStringList> &keys) {
         completion(DataSnapshot(key, value, keys));
     });
@@ -188,7 +193,13 @@ void DatabaseReference::setValue(const QJsonValue &value) const
             << "Database write of" << databasePathText(path_) << "refused: invalid path";
         return;
     }
-    backend_->write(path_, value);
+    const auto backend = backend_.lock();
+    if (!backend) {
+        qCWarning(lcDatabase).noquote()
+            << "Database write of" << databasePathText(path_) << "refused: closed";
+        return;
+    }
+    backend->write(path_, value);
 }
 
 // ---- Database

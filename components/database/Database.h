@@ -70,10 +70,12 @@ public:
     QString path() const;
 
 protected:
-    DatabaseQuery(std::shared_ptr<DatabaseBackend> backend, QStringList path);
+    DatabaseQuery(std::weak_ptr<DatabaseBackend> backend, QStringList path);
     DatabaseQuery(const DatabaseQuery &base, std::shared_ptr<const DatabaseQuerySpec> spec);
 
-    std::shared_ptr<DatabaseBackend> backend_;
+    // Weak: a reference kept past Database::resetForTesting() (or a new configure()) must not
+    // hold the old store open; it then reads and writes nothing.
+    std::weak_ptr<DatabaseBackend> backend_;
     QStringList path_;
     bool validPath_ = true; // false after a child() with a segment keys may not hold
     std::shared_ptr<const DatabaseQuerySpec> spec_;
