@@ -49,7 +49,11 @@ public:
                        NSLayoutAttribute attr2, CGFloat multiplier, CGFloat constant);
 
     // The view holding it (weak), set when added to a view.
-    void setOwner(UIView *owner) { owner_ = owner; }
+    void setOwner(UIView *owner)
+    {
+        owner_ = owner;
+        active_ = owner != nullptr;
+    }
     UIView *owner() const { return owner_; }
 
 private:

@@ -55,6 +55,15 @@ public:
     void setAllowsRotation(bool a) { allowsRotation_ = a; }
 
 private:
+    struct ItemVelocity {
+        std::weak_ptr<UIView> item;
+        CGPoint linear, appliedLinear;
+        CGFloat angular = 0, appliedAngular = 0;
+    };
+    ItemVelocity &entry(const std::shared_ptr<UIView> &item);
+    const ItemVelocity *find(const std::shared_ptr<UIView> &item) const;
+
+    std::vector<ItemVelocity> velocities_;
     CGFloat resistance_ = 0;
     CGFloat angularResistance_ = 0;
     bool allowsRotation_ = true;

@@ -215,6 +215,7 @@ private:
     bool translatesMask_ = true;
     bool multipleTouch_ = false;
     bool exclusiveTouch_ = false;
+    bool contentsFromDrawing_ = false;
     unsigned autoresizingMask_ = UIViewAutoresizingNone;
     UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
     UIEdgeInsets layoutMargins_{8, 8, 8, 8};

@@ -63,7 +63,7 @@ public:
     void tapView(const UIView::Ptr &view);
 
     // The simulated keyboard.
-    bool isKeyboardVisible() const { return keyboardVisible_; }
+    static bool isKeyboardVisible();
     CGRect keyboardFrame() const;
     static constexpr CGFloat keyboardHeight = 216;
     // Called when the first responder changes (UIResponder does this).
@@ -80,12 +80,15 @@ public:
     // Touch tracking state: the view the current touch began on.
     UIView::Ptr trackedView() const { return touchView_; }
 
+    // Lays out every window's tree at the end of the current turn of the run loop.
+    static void scheduleLayoutPass();
+    static std::vector<Ptr> allWindows();
+
     // Test isolation: no key window, no keyboard, no handlers.
     static void resetForTesting();
 
 private:
     void deliver(UITouchPhase phase, CGPoint point);
-    void showKeyboard(bool show);
     UIView::Ptr scrollTargetFor(const UIView::Ptr &view) const;
 
     std::shared_ptr<UIViewController> root_;
@@ -96,5 +99,4 @@ private:
     UIView::Ptr dragScroller_;
     CGPoint touchStart_;
     bool touchMovedFar_ = false;
-    bool keyboardVisible_ = false;
 };
