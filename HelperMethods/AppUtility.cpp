@@ -6,13 +6,13 @@ void AppUtility::lockOrientation(UIInterfaceOrientationMask orientation)
 {
     auto delegate = UIApplication::sharedApplication().delegate();
     if (auto holder = dynamic_cast<OrientationLockHolder *>(delegate.get()))
-        holder->setOrientationLock(orientation);
+        holder->storeOrientationLock(orientation);
 }
 
 std::function<void()> AppUtility::backgroundSessionCompletionHandler()
 {
     auto delegate = UIApplication::sharedApplication().delegate();
     if (auto holder = dynamic_cast<BackgroundSessionCompletionHolder *>(delegate.get()))
-        return holder->backgroundSessionCompletionHandler();
+        return holder->backgroundSessionCompletion();
     return {};
 }

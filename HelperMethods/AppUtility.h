@@ -9,15 +9,14 @@
 class OrientationLockHolder {
 public:
     virtual ~OrientationLockHolder() = default;
-    virtual UIInterfaceOrientationMask orientationLock() const = 0;
-    virtual void setOrientationLock(UIInterfaceOrientationMask mask) = 0;
+    virtual void storeOrientationLock(UIInterfaceOrientationMask mask) = 0;
 };
 
 class BackgroundSessionCompletionHolder {
 public:
     virtual ~BackgroundSessionCompletionHolder() = default;
     // Empty until the platform hands one over.
-    virtual std::function<void()> backgroundSessionCompletionHandler() const = 0;
+    virtual std::function<void()> backgroundSessionCompletion() const = 0;
 };
 
 struct AppUtility {

@@ -1,7 +1,11 @@
-#include <QGuiApplication>
+#include "app/AppDelegate.h"
+#include "app/DesktopEnvironment.h"
+#include "platform/ui/app/UIApplication.h"
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    prepareDesktopEnvironment();
+    registerAppClasses();
+    UIApplicationMain(argc, argv, nullptr, "AppDelegate");
     return 0;
 }
