@@ -1,9 +1,13 @@
 #include "platform/media/AVPlayer.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QAudioDevice>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -20,6 +24,32 @@ std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithURL(const QUrl &url)
 {
     return std::shared_ptr<AVPlayerItem>(new AVPlayerItem(url));
 }
+
+namespace {
+// GStreamer cannot read the compiled-in resources: a bundled movie ("qrc:/intro.mov", or a file
+// URL of ":/intro.mov") is copied once into the caches folder and played from there.
+QUrl playableURL(const QUrl &url)
+{
+    QString resource;
+    if (url.scheme() == QLatin1String("qrc"))
+        resource = ':' + url.path();
+    else if (url.isLocalFile() && url.toLocalFile().startsWith(QLatin1String(":/")))
+        resource = url.toLocalFile();
+    if (resource.isEmpty())
+        return url;
+    const QFileInfo source(resource);
+    if (!source.exists() || source.isDir())
+        return url; // the player reports it as failed
+    const QString dir = QDir(AppHome::caches()).filePath(QStringLiteral("BundleMedia"));
+    QDir().mkpath(dir);
+    const QString copy = QDir(dir).filePath(QString(resource.mid(2)).replace('/', '_'));
+    if (QFileInfo(copy).size() != source.size()) {
+        QFile::remove(copy);
+        QFile::copy(resource, copy);
+    }
+    return QUrl::fromLocalFile(copy);
+}
+} // namespace
 
 void AVPlayer::prepareMediaBackend()
 {
@@ -89,7 +119,7 @@ void AVPlayer::attach()
         if (item_)
             item_->currentTime_ = double(ms) / 1000.0;
     });
-    media_->setSource(item_->URL());
+    media_->setSource(playableURL(item_->URL()));
 }
 
 void AVPlayer::detach()

@@ -1,0 +1,171 @@
+#include "AppTestCase.h"
+#include "Recorder.h"
+
+#include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UINavigationController.h"
+#include "platform/ui/controllers/UITabBarController.h"
+#include "platform/ui/core/UIWindow.h"
+
+class LifecycleTest : public AppTestCase {
+protected:
+    void SetUp() override
+    {
+        AppTestCase::SetUp();
+        UIWindow::resetForTesting();
+        UIApplication::resetForTesting();
+        log = std::make_shared<QStringList>();
+        window = std::make_shared<UIWindow>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UIWindow::resetForTesting();
+        AppTestCase::TearDown();
+    }
+    std::shared_ptr<RecordingController> make(const char *name)
+    {
+        return std::make_shared<RecordingController>(name, log);
+    }
+    // Shows root in the key window and lets its appearance finish.
+    void show(const UIViewController::Ptr &root)
+    {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        advance(0);
+        log->clear();
+    }
+    QStringList take()
+    {
+        QStringList out = *log;
+        log->clear();
+        return out;
+    }
+
+    std::shared_ptr<QStringList> log;
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(LifecycleTest, RootLoadsOnceAndAppearsWithDidOneTurnLater)
+{
+    auto root = make("root");
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(take(), QStringList({"root.load", "root.willAppear"}));
+    advance(0);
+    EXPECT_EQ(take(), QStringList({"root.didAppear"}));
+    EXPECT_EQ(root->view()->superview(), window);
+    root->view(); // loading is once only
+    EXPECT_TRUE(take().isEmpty());
+}
+
+TEST_F(LifecycleTest, PushAndPopRunAppearanceAfterTheSlide)
+{
+    auto a = make("a"), b = make("b");
+    auto nav = UINavigationController::withRootViewController(a);
+    show(nav);
+    nav->pushViewController(b, true);
+    EXPECT_EQ(take(), QStringList({"b.load", "a.willDisappear", "b.willAppear"}));
+    advance(0.2);
+    EXPECT_TRUE(take().isEmpty()) << "did-calls wait for the slide";
+    advance(0.2);
+    EXPECT_EQ(take(), QStringList({"a.didDisappear", "b.didAppear"}));
+    EXPECT_EQ(b->navigationController(), nav);
+    EXPECT_FALSE(a->viewIfLoaded()->superview()) << "the covered view leaves the window";
+
+    EXPECT_EQ(nav->popViewControllerAnimated(false), b);
+    EXPECT_EQ(take(), QStringList({"b.willDisappear", "a.willAppear"}));
+    advance(0);
+    EXPECT_EQ(take(), QStringList({"b.didDisappear", "a.didAppear"}));
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    EXPECT_EQ(nav->popViewControllerAnimated(false), nullptr) << "the root stays";
+}
+
+TEST_F(LifecycleTest, TabSwitchLoadsLazilyAndOrdersCalls)
+{
+    auto a = make("a"), b = make("b");
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({a, b});
+    show(tabs);
+    EXPECT_FALSE(b->isViewLoaded()) << "a tab's view loads when it is first shown";
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(take(), QStringList({"a.willDisappear", "b.load", "b.willAppear"}));
+    advance(0);
+    EXPECT_EQ(take(), QStringList({"a.didDisappear", "b.didAppear"}));
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(7);
+    advance(0);
+    EXPECT_TRUE(take().isEmpty()) << "reselecting or a bad index changes nothing";
+    EXPECT_EQ(tabs->selectedViewController(), b);
+}
+
+TEST_F(LifecycleTest, FullScreenPresentationCoversThePresenterInsideContainers)
+{
+    auto a = make("a"), modal = make("modal");
+    auto nav = UINavigationController::withRootViewController(a);
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({nav});
+    show(tabs);
+    bool presented = false, dismissed = false;
+    a->presentViewController(modal, true, [&] { presented = true; });
+    EXPECT_EQ(take(), QStringList({"a.willDisappear", "modal.load", "modal.willAppear"}));
+    advance(0.5);
+    EXPECT_EQ(take(), QStringList({"modal.didAppear", "a.didDisappear"}));
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(a->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), tabs) << "the context is the root";
+    EXPECT_EQ(UIApplication::sharedApplication().topViewController(), modal);
+
+    modal->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_EQ(take(), QStringList({"modal.willDisappear", "a.willAppear"}));
+    advance(0.5);
+    EXPECT_EQ(take(), QStringList({"modal.didDisappear", "a.didAppear"}));
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->viewIfLoaded()->superview(), nullptr);
+}
+
+TEST_F(LifecycleTest, OverCurrentContextLeavesThePresenterAlone)
+{
+    auto a = make("a"), card = make("card");
+    show(a);
+    card->setModalPresentationStyle(UIModalPresentationOverCurrentContext);
+    card->setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
+    a->presentViewController(card, true);
+    advance(0.15);
+    EXPECT_NEAR(card->view()->layer()->presentationOpacity(), 0.5, 0.3) << "cross dissolve";
+    advance(0.3);
+    EXPECT_EQ(take(), QStringList({"card.load", "card.willAppear", "card.didAppear"}));
+    EXPECT_FALSE(a->view()->isHidden());
+    card->dismissViewControllerAnimated(false);
+    advance(0);
+    EXPECT_EQ(take(), QStringList({"card.willDisappear", "card.didDisappear"}));
+}
+
+TEST_F(LifecycleTest, SecondPresentationFromABusyContextIsRefused)
+{
+    auto a = make("a"), one = make("one"), two = make("two");
+    show(a);
+    a->presentViewController(one, false);
+    bool ran = false;
+    a->presentViewController(two, false, [&] { ran = true; });
+    advance(0);
+    EXPECT_EQ(a->presentedViewController(), one);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(two->isViewLoaded());
+}
+
+TEST_F(LifecycleTest, StatusBarFollowsTheTopController)
+{
+    auto a = make("a"), b = make("b");
+    a->style = UIStatusBarStyleLightContent;
+    b->hidden = true;
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({UINavigationController::withRootViewController(a)});
+    show(tabs);
+    auto &app = UIApplication::sharedApplication();
+    EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleLightContent);
+    EXPECT_FALSE(app.visibleStatusBarHidden());
+    a->presentViewController(b, false);
+    EXPECT_TRUE(app.visibleStatusBarHidden());
+    EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleDefault);
+}
