@@ -46,9 +46,9 @@ public:
     void tick();
     void drawTextInRect(const CGRect &rect) override;
 
-    UIImage::Ptr textImage(const UIColor &color, const CGRect &rect) const;
-    UIImage::Ptr combinedImage(double redOffset, double greenOffset, double blueOffset);
-    UIImage::Ptr scanlineImage(const UIImage::Ptr &from);
+    virtual UIImage::Ptr textImage(const UIColor &color, const CGRect &rect) const;
+    virtual UIImage::Ptr combinedImage(double redOffset, double greenOffset, double blueOffset);
+    virtual UIImage::Ptr scanlineImage(const UIImage::Ptr &from);
 
     void setRandomSource(RandomSource source) { random_ = std::move(source); }
 

@@ -8,15 +8,12 @@
 #include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/core/UIDynamicAnimator.h"
 #include "platform/ui/core/UIScreen.h"
+#include "platform/ui/core/UIWindow.h"
 #include "platform/ui/storyboard/UINib.h"
 
 #include <numbers>
 
 namespace {
-const NSNotificationName kKeyboardWillShow = "UIKeyboardWillShowNotification";
-const NSNotificationName kKeyboardWillHide = "UIKeyboardWillHideNotification";
-const char *const kKeyboardFrameEnd = "UIKeyboardFrameEndUserInfoKey";
-
 CGFloat stackRowHeight()
 {
     return UIScreen::mainScreen().bounds().size.height < 568 ? 40 : 62;
@@ -178,11 +175,11 @@ void CardAlertController::viewDidAppear(bool animated)
     UIViewController::viewDidAppear(animated);
     auto &center = NSNotificationCenter::defaultCenter();
     std::weak_ptr<CardAlertController> weakSelf = sharedAs<CardAlertController>();
-    center.addObserver(this, kKeyboardWillShow, nullptr, [weakSelf](const NSNotification &n) {
+    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, [weakSelf](const NSNotification &n) {
         if (auto self = weakSelf.lock())
             self->keyboardWillShow(n);
     });
-    center.addObserver(this, kKeyboardWillHide, nullptr, [weakSelf](const NSNotification &n) {
+    center.addObserver(this, UIKeyboardWillHideNotification, nullptr, [weakSelf](const NSNotification &n) {
         if (auto self = weakSelf.lock())
             self->keyboardWillHide(n);
     });
@@ -192,14 +189,14 @@ void CardAlertController::viewDidDisappear(bool animated)
 {
     UIViewController::viewDidDisappear(animated);
     auto &center = NSNotificationCenter::defaultCenter();
-    center.removeObserver(this, kKeyboardWillShow);
-    center.removeObserver(this, kKeyboardWillHide);
+    center.removeObserver(this, UIKeyboardWillShowNotification);
+    center.removeObserver(this, UIKeyboardWillHideNotification);
 }
 
 void CardAlertController::keyboardWillShow(const NSNotification &notification)
 {
     keyboardHasBeenShown = true;
-    const QVariant end = notification.userInfo.value(kKeyboardFrameEnd);
+    const QVariant end = notification.userInfo.value(UIKeyboardFrameEndUserInfoKey);
     auto card = alertView.lock();
     const bool isFrame = end.metaType() == QMetaType::fromType<QRectF>()
         || end.metaType() == QMetaType::fromType<QRect>();

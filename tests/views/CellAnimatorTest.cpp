@@ -1,5 +1,6 @@
 #include "AppTestCase.h"
 
+#include "platform/ui/lists/UICollectionViewCell.h"
 #include "views/CellAnimator.h"
 
 #include <cmath>
@@ -102,4 +103,38 @@ TEST_F(CellAnimatorTest, HingedTransformsTurnAboutTheirEdges)
         expectMatrixNear(flip, CATransform3DMakeRotation(std::numbers::pi, 0, 1, 0));
         expectNear(map(flip, {40, 30}), {-40, 30}, "flip mirrors");
     }
+}
+
+TEST_F(CellAnimatorTest, EntryAnimationStartsAtEightyPercentAndEndsExactlyAtRest)
+{
+    for (double duration : {0.4, 0.0}) {
+        auto cell = std::make_shared<UICollectionViewCell>(CGRectMake(0, 0, 120, 180));
+        const CATransform3D cellTransform = cell->layer()->transform();
+        CellAnimator::animate(cell, CellAnimator::scaleTransform(), duration);
+
+        const auto &content = cell->contentView()->layer();
+        EXPECT_TRUE(CATransform3DIsIdentity(content->transform())) << "the model is at rest at once";
+        EXPECT_EQ(content->opacity(), 1.0f);
+        if (duration > 0) {
+            EXPECT_EQ(content->presentationTransform(), CellAnimator::scaleTransform()(*cell->layer()));
+            EXPECT_FLOAT_EQ(content->presentationOpacity(), 0.8f);
+            advance(duration / 2);
+            EXPECT_GT(content->presentationOpacity(), 0.8f);
+            EXPECT_LT(content->presentationOpacity(), 1.0f);
+        }
+        advance(duration + 0.05);
+        EXPECT_TRUE(CATransform3DIsIdentity(content->presentationTransform()));
+        EXPECT_EQ(content->presentationOpacity(), 1.0f);
+        EXPECT_EQ(cell->layer()->transform(), cellTransform) << "the cell's own layer never moves";
+    }
+}
+
+TEST_F(CellAnimatorTest, ResetToIdentityRestoresAnyStartState)
+{
+    auto view = UIView::make(CGRectMake(0, 0, 50, 50));
+    view->layer()->setTransform(CellAnimator::flipTransform()(*view->layer()));
+    view->layer()->setOpacity(0.3f);
+    CellAnimator::resetToIdentity(*view);
+    EXPECT_TRUE(CATransform3DIsIdentity(view->layer()->transform()));
+    EXPECT_EQ(view->layer()->opacity(), 1.0f);
 }
