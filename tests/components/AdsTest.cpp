@@ -1,0 +1,125 @@
+#include "AppTestCase.h"
+
+#include "components/ads/MobileAds.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/controllers/UIViewController.h"
+
+#include <QBuffer>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QJsonObject>
+
+namespace {
+// A loopback ad server: /<unit>.json names the creative image, /ad.png is the image.
+class FakeAdServer {
+public:
+    FakeAdServer()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        server.route("/<arg>", [this](const QString &file) {
+            ++requests;
+            if (file == "ad.png")
+                return QHttpServerResponse("image/png", png);
+            if (file == "unit-1.json")
+                return QHttpServerResponse(QJsonObject{{"imageURL", base() + "/ad.png"}, {"clickURL", "https://example.test"}});
+            if (file == "empty.json")
+                return QHttpServerResponse(QJsonObject{});
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+        });
+        port = server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QString("http://127.0.0.1:%1").arg(port); }
+
+    QHttpServer server;
+    QByteArray png;
+    quint16 port = 0;
+    int requests = 0;
+};
+} // namespace
+
+class AdsTest : public AppTestCase {
+protected:
+    void SetUp() override
+    {
+        AppTestCase::SetUp();
+        MobileAds::resetForTesting();
+        MobileAds::sharedInstance().configureWithApplicationID("app-1");
+    }
+    void TearDown() override
+    {
+        MobileAds::resetForTesting();
+        AppTestCase::TearDown();
+    }
+    void useServer(const QString &base)
+    {
+        NSUserDefaults::standardUserDefaults().setObject(base, "Mirvo.adServerURL");
+    }
+    bool settle(const std::shared_ptr<AdInterstitial> &ad)
+    {
+        return waitFor([&] { return !ad->isLoading(); });
+    }
+};
+
+TEST_F(AdsTest, WithoutAReachableAdServerNothingIsReadyAndNothingShows)
+{
+    auto root = std::make_shared<UIViewController>();
+    for (const QString &server : {QString(), QString("http://127.0.0.1:1"), QString("ftp://127.0.0.1/")}) {
+        useServer(server);
+        auto ad = std::make_shared<AdInterstitial>("unit-1");
+        ad->loadRequest(AdRequest::request());
+        ASSERT_TRUE(settle(ad)) << server.toStdString();
+        EXPECT_FALSE(ad->isReady());
+        EXPECT_TRUE(ad->loadError());
+        ad->presentFromRootViewController(root);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+    auto plain = std::make_shared<AdInterstitial>();
+    plain->presentFromRootViewController(root);
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "a never-loaded interstitial shows nothing";
+}
+
+TEST_F(AdsTest, LoadedInterstitialShowsOnce)
+{
+    FakeAdServer server;
+    useServer(server.base());
+    auto ad = std::make_shared<AdInterstitial>("unit-1");
+    ad->loadRequest(AdRequest::request());
+    ASSERT_TRUE(waitFor([&] { return ad->isReady(); }));
+    auto root = std::make_shared<UIViewController>();
+    ad->presentFromRootViewController(root);
+    advance(1);
+    EXPECT_NE(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(ad->isReady()) << "an interstitial is used once";
+
+    auto empty = std::make_shared<AdInterstitial>("empty");
+    empty->loadRequest(AdRequest::request());
+    ASSERT_TRUE(settle(empty));
+    EXPECT_FALSE(empty->isReady()) << "a reply without an ad is no ad";
+}
+
+TEST_F(AdsTest, BannerShowsItsAdOrReportsTheFailure)
+{
+    FakeAdServer server;
+    useServer(server.base());
+    auto banner = std::make_shared<AdBannerView>(CGRectMake(0, 0, 320, 50));
+    banner->adUnitID = "unit-1";
+    int received = 0, failed = 0;
+    banner->adViewDidReceiveAd = [&](AdBannerView &) { ++received; };
+    banner->didFailToReceiveAdWithError = [&](AdBannerView &, const NSError &) { ++failed; };
+    banner->loadRequest(AdRequest::request());
+    ASSERT_TRUE(waitFor([&] { return received + failed > 0; }));
+    EXPECT_EQ(received, 1);
+    EXPECT_TRUE(banner->hasAd());
+
+    auto missing = std::make_shared<AdBannerView>();
+    missing->adUnitID = "no-such-unit";
+    missing->didFailToReceiveAdWithError = [&](AdBannerView &, const NSError &) { ++failed; };
+    missing->loadRequest(AdRequest::request());
+    ASSERT_TRUE(waitFor([&] { return failed > 0; }));
+    EXPECT_FALSE(missing->hasAd());
+}
