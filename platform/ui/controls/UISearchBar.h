@@ -52,6 +52,7 @@ public:
     bool isFirstResponder() const;
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
+    void didMoveToSuperview() override { wire(); }
 
     // The field reports to the bar.
     bool textFieldShouldBeginEditing(UITextField &) override;
