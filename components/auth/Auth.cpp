@@ -73,6 +73,16 @@ void Auth::signOut()
     refreshWaiters_.clear();
     for (auto &w : waiters)
         w(false);
+    finishSignIn();
+}
+
+void Auth::finishSignIn()
+{
+    signingIn_ = false;
+    auto waiters = std::move(signInWaiters_);
+    signInWaiters_.clear();
+    for (auto &w : waiters)
+        w();
 }
 
 QString Auth::endpoint(const QString &base, const QString &path) const
@@ -96,6 +106,7 @@ void Auth::signInWithEmail(const QString &email, const QString &password, SignIn
     }
     const QJsonObject body{{"email", email}, {"password", password}, {"returnSecureToken", true}};
     const unsigned generation = ++generation_;
+    signingIn_ = true;
     std::weak_ptr<Auth> weak = weak_from_this();
     post(endpoint(settings_.authURL, "/accounts:signInWithPassword"),
          QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json",
@@ -103,18 +114,16 @@ void Auth::signInWithEmail(const QString &email, const QString &password, SignIn
              auto self = weak.lock();
              if (!self || generation != self->generation_)
                  return;
-             if (error) {
-                 finish(std::nullopt, error);
-                 return;
-             }
              const QString idToken = reply.value("idToken").toString();
-             if (idToken.isEmpty()) {
-                 finish(std::nullopt, NSError(kAuthDomain, 17999, "The sign-in reply holds no token."));
+             if (error || idToken.isEmpty()) {
+                 self->finishSignIn();
+                 finish(std::nullopt, error ? *error : NSError(kAuthDomain, 17999, "The sign-in reply holds no token."));
                  return;
              }
              self->user_ = AuthUser{reply.value("localId").toString(), reply.value("email").toString(), false};
              self->adoptTokens(idToken, reply.value("refreshToken").toString(),
                                reply.value("expiresIn").toString());
+             self->finishSignIn();
              finish(self->user_, std::nullopt);
          });
 }
@@ -179,6 +188,16 @@ void Auth::fetchIDToken(std::function<void(const QString &token)> completion)
 {
     if (!completion)
         return;
+    if (signingIn_) {
+        std::weak_ptr<Auth> weak = weak_from_this();
+        signInWaiters_.push_back([weak, completion] {
+            if (auto self = weak.lock())
+                self->fetchIDToken(completion);
+            else
+                completion(QString());
+        });
+        return;
+    }
     const bool fresh = !idToken_.isEmpty() && NSRunLoop::mainRunLoop().now() < expiresAt_ - refreshMargin;
     if (fresh || idToken_.isEmpty() || refreshToken_.isEmpty()) {
         const QString token = idToken_;

@@ -59,6 +59,7 @@ private:
     void post(const QString &url, const QByteArray &body, const QByteArray &contentType,
               std::function<void(const QJsonObject &reply, const std::optional<NSError> &)> done);
     void refreshToken(std::function<void(bool ok)> done);
+    void finishSignIn();
     void adoptTokens(const QString &idToken, const QString &refreshToken, const QString &expiresIn);
     QString endpoint(const QString &base, const QString &path) const;
 
@@ -70,5 +71,8 @@ private:
     unsigned generation_ = 0; // bumped on sign-out, so late replies of an old session are dropped
     std::shared_ptr<NSTimer> refreshTimer_;
     std::vector<std::function<void(bool)>> refreshWaiters_;
+    // Token requests made while a sign-in is on its way wait for its answer.
+    bool signingIn_ = false;
+    std::vector<std::function<void()>> signInWaiters_;
     QNetworkAccessManager *network_ = nullptr;
 };

@@ -1,12 +1,27 @@
 #include "components/update/UpdateAlert.h"
 
 #include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UIAlertController.h"
 
 #include <QUrl>
 
-void showUpdateAlert(const UpdatePrompter::Alert &, std::function<void(int)>)
+void showUpdateAlert(const UpdatePrompter::Alert &alert, std::function<void(int)> chosen)
 {
-    // Shown with the platform alert once it is available.
+    auto top = UIApplication::sharedApplication().topViewController();
+    if (!top)
+        return;
+    auto controller = UIAlertController::alertControllerWithTitle(alert.title, alert.message,
+                                                                  UIAlertControllerStyleAlert);
+    for (int i = 0; i < alert.buttons.size(); ++i) {
+        // "Next time" is the alert's one cancel button; update and skip are plain buttons.
+        controller->addAction(UIAlertAction::actionWithTitle(
+            alert.buttons[i], i == 1 ? UIAlertActionStyleCancel : UIAlertActionStyleDefault,
+            [chosen, i](UIAlertAction &) {
+                if (chosen)
+                    chosen(i);
+            }));
+    }
+    top->presentViewController(controller, true);
 }
 
 void openStoreURL(const QString &url)

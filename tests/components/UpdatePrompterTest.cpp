@@ -2,6 +2,9 @@
 
 #include "components/update/UpdatePrompter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UIAlertController.h"
+#include "platform/ui/core/UIWindow.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -110,4 +113,22 @@ TEST_F(UpdatePrompterTest, ReadsTheLatestVersionOverHttp)
     prompter().checkVersion(UpdatePrompter::immediately);
     ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
     EXPECT_EQ(prompter().lastSeenVersion(), QString("3.0.0"));
+}
+
+TEST_F(UpdatePrompterTest, ShowsThePlatformAlertOverTheTopController)
+{
+    UpdatePrompter::resetForTesting(); // the real presenter
+    prompter().currentVersion = "1.0.0";
+    source(R"({"version": "1.1", "releaseDate": "2020-01-01T00:00:00Z"})");
+    auto window = UIWindow::make();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    check();
+    advance(1);
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(root->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), prompter().updateButtonTitle);
+    UIApplication::resetForTesting();
 }

@@ -65,6 +65,13 @@ TEST_F(AuthTest, SignsInOverRestAndRefreshesTheTokenBeforeItExpires)
         EXPECT_FALSE(line.contains("id-") || line.contains(server.password)) << "no secret is printed";
 }
 
+TEST_F(AuthTest, TokenRequestsMadeDuringSignInWaitForIt)
+{
+    auto auth = hosted(server.baseURL());
+    auth->signInWithEmail(server.email, server.password); // no completion: the launch does not wait
+    EXPECT_EQ(token(*auth), "id-1") << "a request made at launch carries the account's token";
+}
+
 TEST_F(AuthTest, AnExpiringTokenIsRefreshedWhenARequestAsksForIt)
 {
     server.expiresIn = 30; // shorter than the margin: every ask finds it about to expire
