@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AVPlayerLayer.h"
+#include "platform/ui/core/UIScreen.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
 
 IntroViewController::~IntroViewController()
@@ -59,8 +60,12 @@ void IntroViewController::playVideo()
     }
     player = AVPlayer::playerWithURL(url->qUrl());
     auto playerLayer = AVPlayerLayer::playerLayerWithPlayer(player);
-    // The size the view has now; the layer is not laid out again later.
-    playerLayer->setFrame(view()->bounds());
+    // The size the view has now; the layer is not laid out again later. A view that has no size
+    // yet is about to fill the screen: the intro is the first, full-screen scene.
+    CGRect frame = view()->bounds();
+    if (frame.isEmpty())
+        frame = UIScreen::mainScreen().bounds();
+    playerLayer->setFrame(frame);
     view()->layer()->addSublayer(playerLayer);
     player->play();
     Console::print("played");
