@@ -64,7 +64,8 @@ TEST_F(LifecycleTest, PushAndPopRunAppearanceAfterTheSlide)
     auto nav = UINavigationController::withRootViewController(a);
     show(nav);
     nav->pushViewController(b, true);
-    EXPECT_EQ(take(), QStringList({"b.load", "a.willDisappear", "b.willAppear"}));
+    EXPECT_EQ(take(), QStringList({"b.load", "a.willDisappear", "b.willAppear"}))
+        << "the new view loads before the calls, as on the platform";
     advance(0.2);
     EXPECT_TRUE(take().isEmpty()) << "did-calls wait for the slide";
     advance(0.2);
@@ -88,7 +89,7 @@ TEST_F(LifecycleTest, TabSwitchLoadsLazilyAndOrdersCalls)
     show(tabs);
     EXPECT_FALSE(b->isViewLoaded()) << "a tab's view loads when it is first shown";
     tabs->setSelectedIndex(1);
-    EXPECT_EQ(take(), QStringList({"a.willDisappear", "b.load", "b.willAppear"}));
+    EXPECT_EQ(take(), QStringList({"b.load", "a.willDisappear", "b.willAppear"}));
     advance(0);
     EXPECT_EQ(take(), QStringList({"a.didDisappear", "b.didAppear"}));
     tabs->setSelectedIndex(1);
@@ -107,7 +108,7 @@ TEST_F(LifecycleTest, FullScreenPresentationCoversThePresenterInsideContainers)
     show(tabs);
     bool presented = false, dismissed = false;
     a->presentViewController(modal, true, [&] { presented = true; });
-    EXPECT_EQ(take(), QStringList({"a.willDisappear", "modal.load", "modal.willAppear"}));
+    EXPECT_EQ(take(), QStringList({"modal.load", "a.willDisappear", "modal.willAppear"}));
     advance(0.5);
     EXPECT_EQ(take(), QStringList({"modal.didAppear", "a.didDisappear"}));
     EXPECT_TRUE(presented);

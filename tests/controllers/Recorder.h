@@ -6,6 +6,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
+
+// Readable failures for Qt strings.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // A controller that writes its life-cycle calls into a shared log as "name.call".
 class RecordingController : public UIViewController {

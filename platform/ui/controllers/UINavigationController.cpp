@@ -113,6 +113,8 @@ void UINavigationController::transition(const Ptr &from, const Ptr &to, int dire
         done();
         return;
     }
+    if (to)
+        to->loadViewIfNeeded(); // the arriving view loads before the appearance calls
     if (visible) {
         if (from)
             from->beginAppearanceTransition(false, animated);

@@ -135,6 +135,8 @@ void UITabBarController::showSelected(const Ptr &previous)
     if (!container || previous == next)
         return;
     const bool visible = appearance() == Appearance::appeared || appearance() == Appearance::appearing;
+    if (next)
+        next->loadViewIfNeeded();
     if (visible) {
         if (previous)
             previous->beginAppearanceTransition(false, false);
