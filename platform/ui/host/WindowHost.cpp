@@ -1,0 +1,141 @@
+#include "WindowHost.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/core/UIDisplay.h"
+#include "platform/ui/core/UIScreen.h"
+#include "platform/ui/core/UIWindow.h"
+#include "platform/ui/render/UIRenderer.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+CGPoint toPoints(const QPointF &p, double scale)
+{
+    return {p.x() / scale, p.y() / scale};
+}
+} // namespace
+
+WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : window_(std::move(window))
+{
+    setTitle(QStringLiteral("Mirvo"));
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setInterval(16);
+    connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    UIDisplay::setRedrawHandler([this] { scheduleFrame(); });
+    fitToScreen();
+}
+
+WindowHost::~WindowHost()
+{
+    UIDisplay::setRedrawHandler(nullptr);
+}
+
+double WindowHost::scale() const
+{
+    return UIScreen::mainScreen().scale();
+}
+
+void WindowHost::fitToScreen()
+{
+    const CGRect b = UIScreen::mainScreen().bounds();
+    const QSize size(int(b.size.width * scale()), int(b.size.height * scale()));
+    resize(size);
+    setMinimumSize(size);
+    setMaximumSize(size);
+    if (window_)
+        window_->setFrame(b);
+}
+
+void WindowHost::scheduleFrame()
+{
+    if (!frameTimer_->isActive())
+        frameTimer_->start();
+}
+
+QImage WindowHost::grabFrame() const
+{
+    return UIRenderer::renderWindow(window_, scale());
+}
+
+void WindowHost::paintEvent(QPaintEvent *)
+{
+    UIDisplay::consumeNeedsRedraw();
+    const QImage frame = UIRenderer::renderWindow(window_, scale());
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), frame);
+    // Animations and pending changes ask for the next frame.
+    if (UIDisplay::isAnimating(NSRunLoop::mainRunLoop().now()) || UIDisplay::consumeNeedsRedraw())
+        scheduleFrame();
+}
+
+void WindowHost::mousePressEvent(QMouseEvent *event)
+{
+    if (!window_)
+        return;
+    if (event->button() == Qt::RightButton) {
+        window_->longPressAt(toPoints(event->position(), scale()));
+    } else if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        window_->sendTouch(UITouchPhase::began, toPoints(event->position(), scale()));
+    }
+    NSRunLoop::mainRunLoop().drainMainQueue();
+    scheduleFrame();
+}
+
+void WindowHost::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!window_ || !pressed_)
+        return;
+    window_->sendTouch(UITouchPhase::moved, toPoints(event->position(), scale()));
+    NSRunLoop::mainRunLoop().drainMainQueue();
+    scheduleFrame();
+}
+
+void WindowHost::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!window_ || !pressed_ || event->button() != Qt::LeftButton)
+        return;
+    pressed_ = false;
+    window_->sendTouch(UITouchPhase::ended, toPoints(event->position(), scale()));
+    NSRunLoop::mainRunLoop().drainMainQueue();
+    scheduleFrame();
+}
+
+void WindowHost::wheelEvent(QWheelEvent *event)
+{
+    if (!window_)
+        return;
+    QPointF delta = event->pixelDelta();
+    if (delta.isNull())
+        delta = QPointF(event->angleDelta()) / 120.0 * 40.0 * scale();
+    window_->sendWheel(toPoints(event->position(), scale()), -delta.x() / scale(), -delta.y() / scale());
+    NSRunLoop::mainRunLoop().drainMainQueue();
+    scheduleFrame();
+}
+
+void WindowHost::keyPressEvent(QKeyEvent *event)
+{
+    if (!window_)
+        return;
+    if (event->key() == Qt::Key_R && (event->modifiers() & Qt::ControlModifier)) {
+        if (window_->rotate())
+            fitToScreen();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        window_->sendKey(UIKeyCommand::returnKey);
+    } else if (event->key() == Qt::Key_Backspace) {
+        window_->sendKey(UIKeyCommand::backspace);
+    } else if (event->key() == Qt::Key_Escape) {
+        window_->sendKey(UIKeyCommand::escape);
+    } else if (event->key() == Qt::Key_Tab) {
+        window_->sendKey(UIKeyCommand::tab);
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        window_->sendText(event->text());
+    }
+    NSRunLoop::mainRunLoop().drainMainQueue();
+    scheduleFrame();
+}

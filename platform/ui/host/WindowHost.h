@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRasterWindow>
+
+#include <memory>
+
+class QTimer;
+class UIWindow;
+
+// Shows a UIWindow on the desktop at the screen's size x scale. It repaints when the tree says
+// something changed and keeps painting while animations run; the mouse becomes touches (right
+// button: a long press), the wheel scrolls, keys and typed text go to the first responder, and
+// Ctrl+R turns the screen when the app's orientation mask allows.
+class WindowHost final : public QRasterWindow {
+public:
+    explicit WindowHost(std::shared_ptr<UIWindow> window);
+    ~WindowHost() override;
+
+    const std::shared_ptr<UIWindow> &uiWindow() const { return window_; }
+    // The frame as last painted (for a quick look from a debugger or a test).
+    QImage grabFrame() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fitToScreen();
+    void scheduleFrame();
+    double scale() const;
+
+    std::shared_ptr<UIWindow> window_;
+    QTimer *frameTimer_ = nullptr;
+    bool pressed_ = false;
+};

@@ -1,0 +1,307 @@
+#include "UIRenderer.h"
+
+#include "ShadowPainter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/core/CALayer.h"
+#include "platform/ui/core/UIScreen.h"
+#include "platform/ui/core/UIView.h"
+#include "platform/ui/core/UIWindow.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QPainterPath shapeOf(const CGRect &b, CGFloat radius)
+{
+    QPainterPath path;
+    if (radius > 0)
+        path.addRoundedRect(b.toQt(), radius, radius);
+    else
+        path.addRect(b.toQt());
+    return path;
+}
+
+// Where an image of size `image` goes in bounds under a content mode.
+QRectF placeContents(const CGRect &b, CGSize image, UIViewContentMode mode)
+{
+    const double bw = b.size.width, bh = b.size.height, iw = image.width, ih = image.height;
+    const double x0 = b.origin.x, y0 = b.origin.y;
+    switch (mode) {
+    case UIViewContentMode::scaleToFill:
+    case UIViewContentMode::redraw:
+        return {x0, y0, bw, bh};
+    case UIViewContentMode::scaleAspectFit:
+    case UIViewContentMode::scaleAspectFill: {
+        if (iw <= 0 || ih <= 0)
+            return {x0, y0, bw, bh};
+        const double s = mode == UIViewContentMode::scaleAspectFit ? std::min(bw / iw, bh / ih)
+                                                                    : std::max(bw / iw, bh / ih);
+        return {x0 + (bw - iw * s) / 2, y0 + (bh - ih * s) / 2, iw * s, ih * s};
+    }
+    default:
+        break;
+    }
+    double x = x0 + (bw - iw) / 2, y = y0 + (bh - ih) / 2;
+    switch (mode) {
+    case UIViewContentMode::top: y = y0; break;
+    case UIViewContentMode::bottom: y = y0 + bh - ih; break;
+    case UIViewContentMode::left: x = x0; break;
+    case UIViewContentMode::right: x = x0 + bw - iw; break;
+    case UIViewContentMode::topLeft: x = x0; y = y0; break;
+    case UIViewContentMode::topRight: x = x0 + bw - iw; y = y0; break;
+    case UIViewContentMode::bottomLeft: x = x0; y = y0 + bh - ih; break;
+    case UIViewContentMode::bottomRight: x = x0 + bw - iw; y = y0 + bh - ih; break;
+    default: break;
+    }
+    return {x, y, iw, ih};
+}
+
+void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
+{
+    const UIImage::Ptr &image = layer.contents();
+    if (!image)
+        return;
+    const QRectF target = placeContents(b, image->size(), layer.contentsGravity());
+    if (auto tint = layer.contentsTint()) {
+        QImage tinted = image->qImage().copy();
+        QPainter tp(&tinted);
+        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tp.fillRect(tinted.rect(), *tint);
+        tp.end();
+        p.drawImage(target, tinted);
+    } else {
+        p.drawImage(target, image->qImage());
+    }
+}
+
+void paintBody(QPainter &p, const CALayer &layer);
+
+// The layer (in its own coordinates) with its opacity; grouped through an offscreen image when it
+// has sublayers, so overlapping children do not show through each other.
+void paintGrouped(QPainter &p, const CALayer &layer)
+{
+    const float opacity = layer.presentationOpacity();
+    if (opacity <= 0.0f)
+        return;
+    const bool grouped = opacity < 1.0f && !layer.sublayers().empty();
+    if (!grouped) {
+        const double was = p.opacity();
+        p.setOpacity(was * opacity);
+        paintBody(p, layer);
+        p.setOpacity(was);
+        return;
+    }
+    QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
+    if (p.hasClipping())
+        device &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (layer.masksToBounds())
+        device &= p.worldTransform().mapRect(layer.presentationBounds().toQt()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (device.isEmpty())
+        return;
+    QImage off(device.size(), QImage::Format_ARGB32_Premultiplied);
+    off.fill(Qt::transparent);
+    {
+        QPainter op(&off);
+        op.setRenderHints(p.renderHints());
+        op.setTransform(p.worldTransform() * QTransform::fromTranslate(-device.x(), -device.y()));
+        paintBody(op, layer);
+    }
+    p.save();
+    p.resetTransform();
+    p.setOpacity(p.opacity() * opacity);
+    p.drawImage(device.topLeft(), off);
+    p.restore();
+}
+
+void paintBody(QPainter &p, const CALayer &layer)
+{
+    const CGRect b = layer.presentationBounds();
+    const CGFloat radius = layer.cornerRadius();
+    const auto background = layer.presentationBackgroundColor();
+
+    if (layer.shadowOpacity() > 0) {
+        QColor c = layer.shadowColor().color;
+        c.setAlphaF(c.alphaF() * std::clamp(layer.shadowOpacity(), 0.0f, 1.0f));
+        const QPainterPath shape = layer.shadowPath() ? *layer.shadowPath() : shapeOf(b, radius);
+        paintShadow(p, shape, c, layer.shadowRadius(),
+                    {layer.shadowOffset().width, layer.shadowOffset().height});
+    }
+    p.save();
+    if (layer.masksToBounds()) {
+        if (radius > 0)
+            p.setClipPath(shapeOf(b, radius), Qt::IntersectClip);
+        else
+            p.setClipRect(b.toQt(), Qt::IntersectClip);
+    }
+    if (background && background->color.alpha() > 0) {
+        if (radius > 0)
+            p.fillPath(shapeOf(b, radius), background->color);
+        else
+            p.fillRect(b.toQt(), background->color);
+    }
+    paintContentsImage(p, layer, b);
+    layer.paintContents(p);
+
+    const auto &subs = layer.sublayers();
+    bool ordered = true;
+    for (size_t i = 1; i < subs.size() && ordered; ++i)
+        ordered = subs[i - 1]->zPosition() <= subs[i]->zPosition();
+    if (ordered) {
+        for (auto &s : subs)
+            UIRenderer::paintLayer(p, *s);
+    } else {
+        std::vector<CALayer *> sorted;
+        for (auto &s : subs)
+            sorted.push_back(s.get());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](CALayer *a, CALayer *c) { return a->zPosition() < c->zPosition(); });
+        for (auto *s : sorted)
+            UIRenderer::paintLayer(p, *s);
+    }
+    p.restore();
+
+    if (layer.borderWidth() > 0 && layer.borderColor().color.alpha() > 0) {
+        const double w = layer.borderWidth();
+        p.save();
+        p.setPen(QPen(layer.borderColor().color, w));
+        p.setBrush(Qt::NoBrush);
+        const QRectF r = b.toQt().adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        if (radius > 0)
+            p.drawRoundedRect(r, std::max(0.0, radius - w / 2), std::max(0.0, radius - w / 2));
+        else
+            p.drawRect(r);
+        p.restore();
+    }
+}
+
+void prepareLayers(CALayer &layer, double now)
+{
+    layer.dropFinishedAnimations(now);
+    layer.displayIfNeeded();
+    for (auto &s : std::vector<CALayer::Ptr>(layer.sublayers()))
+        prepareLayers(*s, now);
+}
+
+double resolveScale(double scale)
+{
+    return scale > 0 ? scale : UIScreen::mainScreen().scale();
+}
+
+QImage newImage(CGSize size, double scale)
+{
+    const int w = std::max(1, int(std::ceil(size.width * scale - 1e-6)));
+    const int h = std::max(1, int(std::ceil(size.height * scale - 1e-6)));
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void setUp(QPainter &p, double scale)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+}
+} // namespace
+
+namespace UIRenderer {
+
+void paintLayer(QPainter &p, const CALayer &layer)
+{
+    if (layer.isHidden())
+        return;
+    const CGRect b = layer.presentationBounds();
+    const CGPoint pos = layer.presentationPosition();
+    const CGPoint a = layer.anchorPoint();
+    const CATransform3D t = layer.presentationTransform();
+    const double ax = b.origin.x + a.x * b.size.width, ay = b.origin.y + a.y * b.size.height;
+    QTransform m = QTransform::fromTranslate(-ax, -ay);
+    if (!CATransform3DIsIdentity(t)) {
+        // Turned away from the viewer: any corner at or behind the eye hides the layer.
+        for (const CGPoint corner : {CGPoint{b.minX() - ax, b.minY() - ay}, CGPoint{b.maxX() - ax, b.minY() - ay},
+                                     CGPoint{b.minX() - ax, b.maxY() - ay}, CGPoint{b.maxX() - ax, b.maxY() - ay}}) {
+            CGFloat w = 1;
+            CATransform3DApply(t, corner, &w);
+            if (w <= 0)
+                return;
+        }
+        const QTransform proj = CATransform3DToQTransform(t);
+        if (std::abs(proj.determinant()) < 1e-9)
+            return; // seen edge-on: nothing to paint
+        m *= proj;
+    }
+    m *= QTransform::fromTranslate(pos.x, pos.y);
+    p.save();
+    p.setTransform(m, true);
+    paintGrouped(p, layer);
+    p.restore();
+}
+
+void prepareTree(UIView &view)
+{
+    view.layoutTreeIfNeeded();
+    UIView *root = &view;
+    while (root->superview())
+        root = root->superview().get();
+    prepareLayers(*root->layer(), NSRunLoop::mainRunLoop().now());
+    // Drawing may have asked for layout (a label resized by its owner's drawing is rare but legal).
+    view.layoutTreeIfNeeded();
+}
+
+QImage renderView(const std::shared_ptr<UIView> &view, double scale)
+{
+    if (!view)
+        return {};
+    scale = resolveScale(scale);
+    prepareTree(*view);
+    const CGRect b = view->layer()->presentationBounds();
+    QImage img = newImage(b.size, scale);
+    QPainter p(&img);
+    setUp(p, scale);
+    p.translate(-b.origin.x, -b.origin.y);
+    if (!view->isHidden())
+        paintGrouped(p, *view->layer());
+    return img;
+}
+
+QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
+{
+    if (!window)
+        return {};
+    scale = resolveScale(scale);
+    prepareTree(*window);
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    QImage img = newImage(screen.size, scale);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    setUp(p, scale);
+    paintLayer(p, *window->layer());
+    if (UIWindow::isKeyboardVisible()) {
+        // The simulated keyboard: a plain panel with rows of keys.
+        const CGRect k = window->keyboardFrame();
+        p.fillRect(k.toQt(), QColor(209, 212, 217));
+        const double keyH = (k.size.height - 50) / 4;
+        for (int row = 0; row < 4; ++row) {
+            const int keys = row == 3 ? 3 : 10 - row;
+            const double keyW = (k.size.width - 6) / keys - 6;
+            for (int i = 0; i < keys; ++i) {
+                const QRectF key(k.origin.x + 6 + i * (keyW + 6) + row * 2, k.origin.y + 10 + row * (keyH + 10),
+                                 keyW, keyH);
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                p.drawRoundedRect(key, 5, 5);
+            }
+        }
+    }
+    return img;
+}
+
+bool savePNG(const QImage &image, const QString &path)
+{
+    return !image.isNull() && image.save(path, "PNG");
+}
+
+} // namespace UIRenderer
