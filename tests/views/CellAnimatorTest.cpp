@@ -85,12 +85,19 @@ TEST_F(CellAnimatorTest, HingedTransformsTurnAboutTheirEdges)
     EXPECT_NEAR(right.x, -150, 1e-9);
     EXPECT_NEAR(std::abs(right.y), 300, 1e-9);
 
-    // Swing: hinged on the left edge, the rest seen edge-on along it.
+    // Swing: hinged on the left edge and seen edge-on in perspective: every point of the turned
+    // cell lies on the line from the vanishing point (the centre) through its hinge point.
     const CATransform3D swing = CellAnimator::swingTransform()(*layer);
     EXPECT_NE(swing.m34, 0.0);
-    for (CGFloat y : {-100.0, 0.0, 100.0})
+    for (CGFloat y : {-100.0, 0.0, 100.0}) {
         expectNear(map(swing, {-150, y}), {-150, y}, "swing keeps its hinge");
-    EXPECT_NEAR(map(swing, {150, 0}).x, -150, 1e-9);
+        for (CGFloat x : {0.0, 150.0}) {
+            const CGPoint p = map(swing, {x, y});
+            EXPECT_NEAR(p.x * y, p.y * -150, 1e-9) << "on the ray through the hinge point";
+            EXPECT_GT(p.x, -150);
+            EXPECT_LT(p.x, 0);
+        }
+    }
 
     // Fold: every point ends on the line of the bottom edge.
     const CATransform3D fold = CellAnimator::foldTransform()(*layer);
