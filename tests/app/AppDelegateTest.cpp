@@ -256,6 +256,7 @@ TEST_F(AppDelegateTest, LifeCycleCallbacks)
     EXPECT_TRUE(Console::lines().isEmpty());
 
     delegate->applicationWillEnterForeground(app);
+    advance(0);
     delegate->applicationWillEnterForeground(app);
     advance(0);
     EXPECT_EQ(alerts.size(), 3u) << "every return to the foreground checks again";
