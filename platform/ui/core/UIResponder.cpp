@@ -5,6 +5,8 @@
 
 namespace {
 std::weak_ptr<UIResponder> g_first;
+// Set while the old first responder resigns for a new one: the keyboard stays up between fields.
+bool g_switching = false;
 } // namespace
 
 UIResponder::~UIResponder() = default;
@@ -27,8 +29,13 @@ bool UIResponder::becomeFirstResponder()
     if (!canBecomeFirstResponder())
         return false;
     auto old = g_first.lock();
-    if (old && !old->resignFirstResponder())
-        return false;
+    if (old) {
+        g_switching = true;
+        const bool resigned = old->resignFirstResponder();
+        g_switching = false;
+        if (!resigned)
+            return false;
+    }
     auto self = shared_from_this();
     g_first = self;
     didBecomeFirstResponder();
@@ -45,7 +52,8 @@ bool UIResponder::resignFirstResponder()
     auto self = shared_from_this();
     g_first.reset();
     didResignFirstResponder();
-    UIWindow::firstResponderChanged(self, nullptr);
+    if (!g_switching)
+        UIWindow::firstResponderChanged(self, nullptr);
     return true;
 }
 
