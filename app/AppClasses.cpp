@@ -1,8 +1,11 @@
 #include "app/AppDelegate.h"
+#include "app/IntroViewController.h"
 
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/ViewClasses.h"
 
+// The storyboard makes controllers by class name; every layer registers its own, and the app
+// layer, which sees them all, calls each registration once.
 void registerAppClasses()
 {
     static bool registered = false;
@@ -11,4 +14,5 @@ void registerAppClasses()
     registered = true;
     registerViewClasses();
     NSClassBuilder<AppDelegate>("AppDelegate", "UIResponder");
+    NSClassBuilder<IntroViewController>("IntroViewController", "UIViewController");
 }

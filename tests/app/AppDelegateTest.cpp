@@ -20,6 +20,7 @@
 #include "platform/ui/controllers/UINavigationBar.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/storyboard/NSClassRegistry.h"
 
 #include <QFile>
 
@@ -275,4 +276,19 @@ TEST_F(AppDelegateTest, LifeCycleCallbacks)
     ASSERT_EQ(UNUserNotificationCenter::currentNotificationCenter().deliveredNotifications().size(), 1u);
     EXPECT_EQ(UNUserNotificationCenter::currentNotificationCenter().deliveredNotifications()[0].presentationOptions, 7u)
         << "alert, sound and badge in the foreground";
+}
+
+TEST_F(AppDelegateTest, TheApplicationEntryMakesTheDelegateByClassNameAndLaunchesIt)
+{
+    registerAppClasses();
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppDelegate>(NSClassRegistry::make("AppDelegate", "UIResponder")));
+    EXPECT_TRUE(UIApplicationLaunch("AppDelegate"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppDelegate>(UIApplication::sharedApplication().delegate()));
+    EXPECT_EQ(storedPreferences().value("runs").toLongLong(), 1);
+
+    resetAppState();
+    UpdatePrompter::sharedInstance().setPresenterForTesting([](const auto &, auto) {});
+    EXPECT_TRUE(UIApplicationLaunch("AppDelegate"));
+    EXPECT_EQ(storedPreferences().value("runs").toLongLong(), 2);
+    EXPECT_TRUE(Console::lines().contains("This is run no. 2"));
 }
