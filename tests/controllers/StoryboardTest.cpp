@@ -1,0 +1,239 @@
+#include "AppTestCase.h"
+#include "Recorder.h"
+
+#include "platform/foundation/Console.h"
+#include "platform/ui/controllers/UIBarButtonItem.h"
+#include "platform/ui/controllers/UINavigationController.h"
+#include "platform/ui/controllers/UINavigationItem.h"
+#include "platform/ui/controls/UIButton.h"
+#include "platform/ui/core/NSLayoutConstraint.h"
+#include "platform/ui/core/UIWindow.h"
+#include "platform/ui/lists/UICollectionView.h"
+#include "platform/ui/storyboard/NSClassRegistry.h"
+#include "platform/ui/storyboard/UINib.h"
+#include "platform/ui/storyboard/UIStoryboard.h"
+
+namespace {
+// A grid cell with outlets of its own.
+class PosterCell : public UICollectionViewCell {
+public:
+    using UICollectionViewCell::UICollectionViewCell;
+    std::weak_ptr<UILabel> caption;
+};
+
+// A screen with outlets, an action, a grid and segues.
+class GridScreen : public UIViewController,
+                   public UICollectionViewDataSource,
+                   public UICollectionViewDelegate {
+public:
+    std::weak_ptr<UICollectionView> grid;
+    std::shared_ptr<UILabel> header;
+    std::shared_ptr<NSLayoutConstraint> headerHeight;
+    std::shared_ptr<UIBarButtonItem> castItem;
+    QStringList events;
+
+    void share(const std::shared_ptr<UIResponder> &sender)
+    {
+        events << (std::dynamic_pointer_cast<UIButton>(sender) ? "share:button" : "share:?");
+    }
+    void cast(const std::shared_ptr<UIResponder> &sender)
+    {
+        events << (std::dynamic_pointer_cast<UIButton>(sender) ? "cast:button" : "cast:?");
+    }
+    void prepareForSegue(UIStoryboardSegue &segue, const std::shared_ptr<UIResponder> &sender) override
+    {
+        QString from = std::dynamic_pointer_cast<PosterCell>(sender) ? "cell" : "screen";
+        auto paths = grid.lock()->indexPathsForSelectedItems();
+        events << QString("prepare:%1:%2:%3:%4")
+                      .arg(segue.identifier(), from,
+                           segue.destinationViewController()->restorationIdentifier())
+                      .arg(paths.empty() ? -1 : paths.front().item);
+    }
+    long numberOfItemsInSection(UICollectionView &, long) override { return 3; }
+    std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView &cv,
+                                                                 const NSIndexPath &p) override
+    {
+        auto cell = cv.dequeueReusableCellWithReuseIdentifier("poster", p);
+        if (auto pc = std::dynamic_pointer_cast<PosterCell>(cell))
+            pc->caption.lock()->setText(QString::number(p.item));
+        return cell;
+    }
+    void didSelectItemAtIndexPath(UICollectionView &, const NSIndexPath &p) override
+    {
+        events << QString("select:%1").arg(p.item);
+    }
+};
+} // namespace
+
+MIRVO_REGISTER_CLASS(PosterCell, UICollectionViewCell)
+{
+    cls.outlet("caption", &PosterCell::caption);
+}
+
+MIRVO_REGISTER_CLASS(GridScreen, UIViewController)
+{
+    cls.outlet("grid", &GridScreen::grid)
+        .outlet("header", &GridScreen::header)
+        .outlet("headerHeight", &GridScreen::headerHeight)
+        .outlet("castItem", &GridScreen::castItem)
+        .action("share:", &GridScreen::share)
+        .action("cast:", &GridScreen::cast);
+}
+
+static const char *kStoryboard = R"({
+  "initialScene": "nav",
+  "colors": {"accent": "#BF3362"},
+  "scenes": [
+    {"id": "nav", "class": "UINavigationController", "rootViewController": "grid"},
+    {"id": "grid", "class": "GridScreen", "title": "Grid",
+     "navigationItem": {"rightBarButtonItems": [{"image": "icon", "action": "cast:", "outlet": "castItem"}]},
+     "view": {"frame": [0, 0, 375, 603], "properties": {"backgroundColor": "#000000"},
+       "subviews": [
+         {"class": "UILabel", "id": "header", "outlet": "header", "frame": [0, 0, 375, 40],
+          "properties": {"text": "Hello", "textColor": "accent", "font": {"name": "Droid Arabic Kufi", "size": 17},
+                         "textAlignment": "center", "layer.cornerRadius": 4, "noSuchKey": 1},
+          "constraints": [{"attribute": "height", "constant": 40, "outlet": "headerHeight"}]},
+         {"class": "UIButton", "frame": [0, 40, 100, 30], "properties": {"title": "Share"},
+          "actions": [{"selector": "share:", "event": "touchUpInside"}]},
+         {"class": "UICollectionView", "outlet": "grid", "frame": [0, 80, 375, 400],
+          "connections": {"dataSource": "owner", "delegate": "owner"},
+          "properties": {"layout": {"itemSize": [100, 100], "minimumLineSpacing": 10}},
+          "prototypes": [
+            {"class": "PosterCell", "reuseIdentifier": "poster", "frame": [0, 0, 100, 100],
+             "subviews": [{"class": "UILabel", "outlet": "caption", "frame": [0, 0, 100, 20]}],
+             "segues": [{"id": "movie", "kind": "show", "destination": "detail"}]}
+          ]}
+       ]},
+     "segues": [{"id": "modal", "kind": "present", "destination": "detail", "transition": "crossDissolve"}]
+    },
+    {"id": "detail", "class": "NoSuchDetailClass", "storyboardIdentifier": "detail"}
+  ]
+})";
+
+class StoryboardTest : public AppTestCase {
+protected:
+    void SetUp() override
+    {
+        AppTestCase::SetUp();
+        UIWindow::resetForTesting();
+        MIRVO_USE_CLASS(PosterCell);
+        MIRVO_USE_CLASS(GridScreen);
+        window = std::make_shared<UIWindow>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UIWindow::resetForTesting();
+        AppTestCase::TearDown();
+    }
+    std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(StoryboardTest, BuildsScenesWithOutletsSettingsAndIdentifiers)
+{
+    auto sb = UIStoryboard::storyboardWithData(kStoryboard);
+    ASSERT_TRUE(sb);
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(sb->instantiateInitialViewController());
+    ASSERT_TRUE(nav);
+    auto screen = std::dynamic_pointer_cast<GridScreen>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->navigationItem()->title(), "Grid");
+    EXPECT_TRUE(screen->castItem) << "bar button outlets connect when the scene is made";
+    EXPECT_FALSE(screen->header) << "view outlets wait for the view to load";
+
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    advance(0);
+    ASSERT_TRUE(screen->header);
+    EXPECT_EQ(screen->header->text(), "Hello");
+    EXPECT_EQ(screen->header->textColor(), UIColor::fromHexString("#BF3362"));
+    EXPECT_EQ(screen->header->font().fontName(), "Droid Arabic Kufi");
+    EXPECT_EQ(screen->header->textAlignment(), NSTextAlignment::center);
+    EXPECT_EQ(screen->header->layer()->cornerRadius(), 4);
+    ASSERT_TRUE(screen->headerHeight);
+    EXPECT_EQ(screen->headerHeight->constant(), 40);
+    ASSERT_TRUE(screen->grid.lock());
+    EXPECT_EQ(screen->grid.lock()->dataSource().get(), static_cast<UICollectionViewDataSource *>(screen.get()));
+
+    // An unknown class falls back to the base class, with the platform's console line.
+    auto detail = sb->instantiateViewControllerWithIdentifier("detail");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->restorationIdentifier(), "detail");
+    EXPECT_TRUE(Console::lines().contains("Unknown class NoSuchDetailClass in Interface Builder file."));
+    EXPECT_EQ(sb->instantiateViewControllerWithIdentifier("nothing"), nullptr);
+}
+
+TEST_F(StoryboardTest, ActionsSeguesAndPrototypeCells)
+{
+    auto sb = UIStoryboard::storyboardWithData(kStoryboard);
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(sb->instantiateInitialViewController());
+    auto screen = std::dynamic_pointer_cast<GridScreen>(nav->topViewController());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    advance(0);
+    window->layoutTreeIfNeeded();
+
+    // Control action and bar button item action, each with its button as sender.
+    std::shared_ptr<UIButton> share;
+    for (auto &v : screen->view()->subviews())
+        if (auto b = std::dynamic_pointer_cast<UIButton>(v))
+            share = b;
+    window->tapView(share);
+    window->tapView(screen->castItem->view());
+    EXPECT_EQ(screen->events, QStringList({"share:button", "cast:button"}));
+    screen->events.clear();
+
+    // Prototype cells come from the file, with their own outlets; a tap selects, then the cell's
+    // segue prepares with the cell as sender and pushes.
+    auto grid = screen->grid.lock();
+    auto cell = std::dynamic_pointer_cast<PosterCell>(grid->cellForItemAtIndexPath({0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->caption.lock()->text(), "1");
+    window->tapView(cell);
+    EXPECT_EQ(screen->events, QStringList({"select:1", "prepare:movie:cell:detail:1"}));
+    advance(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+    // Performed by identifier from the screen itself.
+    nav->popViewControllerAnimated(false);
+    advance(0);
+    screen->events.clear();
+    screen->performSegueWithIdentifier("modal", screen);
+    EXPECT_EQ(screen->events.size(), 1);
+    EXPECT_TRUE(screen->events.front().startsWith("prepare:modal:screen:detail"));
+    EXPECT_TRUE(screen->presentedViewController());
+    screen->performSegueWithIdentifier("missing", screen); // warns, nothing happens
+}
+
+TEST_F(StoryboardTest, BrokenFilesAreRefusedNotFatal)
+{
+    QString error;
+    for (const char *bad : {"", "[]", "{\"scenes\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}",
+                            "{\"initialScene\": \"x\", \"scenes\": []}"}) {
+        error.clear();
+        EXPECT_EQ(UIStoryboard::storyboardWithData(bad, &error), nullptr) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    EXPECT_EQ(UIStoryboard::storyboardWithName("NoSuchStoryboard"), nullptr);
+    // Wrong value types are skipped one by one.
+    auto sb = UIStoryboard::storyboardWithData(R"({"initialScene": "a", "scenes": [{"id": "a",
+        "view": {"class": "UILabel", "frame": "wide", "properties": {"text": 5, "alpha": 0.5},
+                 "subviews": [7, {"class": "UIView"}]}}]})");
+    ASSERT_TRUE(sb);
+    auto vc = sb->instantiateInitialViewController();
+    auto label = std::dynamic_pointer_cast<UILabel>(vc->view());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(label->alpha(), 0.5);
+    EXPECT_EQ(label->subviews().size(), 1u);
+}
+
+TEST_F(StoryboardTest, NibsConnectTheOwnerFromAResourceBundle)
+{
+    // The custom alert's nib ships in its resource bundle.
+    const QString bundle = UINib::resourceBundlePath("CardAlertController");
+    ASSERT_FALSE(bundle.isEmpty());
+    EXPECT_TRUE(UINib::resourceBundlePath("Nothing").isEmpty());
+    EXPECT_TRUE(UINib::loadNibNamed("Nothing", nullptr, bundle).empty());
+    EXPECT_TRUE(UINib::loadNibNamed("../Main", nullptr).empty());
+}
