@@ -14,6 +14,7 @@ constexpr double kPointsPerUnit = 1000; // gravity magnitude 1 = 1000 points/s^2
 struct UIDynamicAnimator::ItemState {
     std::weak_ptr<UIView> item;
     CGPoint velocity;
+    CGPoint previous; // velocity at the start of the step: the move uses the average (exact under gravity)
     double angularVelocity = 0;
     double angle = 0;
 };
@@ -111,7 +112,7 @@ UIDynamicAnimator::ItemState &UIDynamicAnimator::stateFor(const std::shared_ptr<
     for (auto &s : states_)
         if (s.item.lock() == item)
             return s;
-    states_.push_back({item, {}, 0, 0});
+    states_.push_back({item, {}, {}, 0, 0});
     return states_.back();
 }
 
@@ -172,6 +173,8 @@ void UIDynamicAnimator::stop()
 void UIDynamicAnimator::step(double dt)
 {
     elapsed_ += dt;
+    for (auto &s : states_)
+        s.previous = s.velocity;
     // Forces and per-item velocities.
     for (auto &b : behaviors_) {
         if (auto *g = dynamic_cast<UIGravityBehavior *>(b.get())) {
@@ -208,7 +211,7 @@ void UIDynamicAnimator::step(double dt)
         if (!item)
             continue;
         const CGPoint c = item->center();
-        item->setCenter({c.x + s.velocity.x * dt, c.y + s.velocity.y * dt});
+        item->setCenter({c.x + (s.previous.x + s.velocity.x) / 2 * dt, c.y + (s.previous.y + s.velocity.y) / 2 * dt});
         if (s.angularVelocity != 0) {
             s.angle += s.angularVelocity * dt;
             item->setTransform(CGAffineTransformMakeRotation(s.angle));
