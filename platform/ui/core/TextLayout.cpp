@@ -8,7 +8,8 @@
 #include <cmath>
 
 namespace {
-Qt::Alignment alignmentFor(std::optional<NSTextAlignment> a)
+// Natural alignment follows the text's own direction (Qt does not resolve it in QTextLayout).
+Qt::Alignment alignmentFor(std::optional<NSTextAlignment> a, bool rtl)
 {
     switch (a.value_or(NSTextAlignment::natural)) {
     case NSTextAlignment::left: return Qt::AlignLeft | Qt::AlignAbsolute;
@@ -17,7 +18,7 @@ Qt::Alignment alignmentFor(std::optional<NSTextAlignment> a)
     case NSTextAlignment::justified: return Qt::AlignJustify;
     case NSTextAlignment::natural: break;
     }
-    return Qt::AlignLeading;
+    return (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 }
 
 bool truncates(NSLineBreakMode m)
@@ -47,7 +48,7 @@ CGSize layoutText(QPainter *painter, const QString &text, const CGRect &rect,
     const CGFloat width = unbounded ? 1e6 : rect.size.width;
     const bool rtl = text.isRightToLeft();
 
-    QTextOption option(alignmentFor(attrs.alignment));
+    QTextOption option(alignmentFor(attrs.alignment, rtl));
     option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     const bool wraps = attrs.lineBreakMode == NSLineBreakMode::byWordWrapping ||
                        attrs.lineBreakMode == NSLineBreakMode::byCharWrapping || maxLines != 1;
