@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPointF>
 
+#include <random>
+
 class UserDefaultsTest : public AppTestCase {
 protected:
     NSUserDefaults &defaults() { return NSUserDefaults::standardUserDefaults(); }
@@ -46,6 +48,24 @@ TEST_F(UserDefaultsTest, MalformedPropertyListsDecodeToNothing)
         EXPECT_FALSE(PropertyList::fromBinaryData(bad)) << bad.toHex().toStdString();
     EXPECT_FALSE(PropertyList::binaryData(QVariant::fromValue(QPointF(1, 2))))
         << "a value with no property-list form is refused";
+}
+
+TEST_F(UserDefaultsTest, DamagedPropertyListsNeverCrashTheDecoder)
+{
+    QVariantMap movie{{"title", QString("T")}, {"lnks", QVariantList{QString("a"), QString("b")}},
+                      {"epis", QVariantList{QVariantList{QString("c")}}}, {"n", qint64(7)}};
+    const QByteArray good = *PropertyList::binaryData(QVariantList{movie, movie, QByteArray("xyz")});
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bad = good;
+        const int flips = 1 + int(random() % 4);
+        for (int i = 0; i < flips; ++i)
+            bad[int(random() % uint32_t(bad.size()))] = char(random() % 256);
+        if (round % 5 == 0)
+            bad.truncate(int(random() % uint32_t(bad.size())));
+        (void)PropertyList::fromBinaryData(bad); // any answer will do, as long as there is one
+    }
+    SUCCEED();
 }
 
 TEST_F(UserDefaultsTest, MissingFileIsAnEmptyStore)
