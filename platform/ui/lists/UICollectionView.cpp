@@ -189,6 +189,13 @@ void UICollectionView::tile()
     tiling_ = false;
 }
 
+void UICollectionView::reloadData()
+{
+    needsReload_ = true;
+    selected_.clear();
+    setNeedsLayout();
+}
+
 namespace {
 // Where an index path moves when items are deleted (nullopt: it was deleted).
 std::optional<NSIndexPath> afterDelete(const NSIndexPath &p, const std::vector<NSIndexPath> &deleted)
