@@ -186,3 +186,19 @@ void AppDelegate::handleEventsForBackgroundURLSession(UIApplication &, const std
 {
     backgroundSessionCompletionHandler = std::move(completionHandler);
 }
+
+void AppDelegate::resetLaunchStateForTesting()
+{
+    UIApplication::resetForTesting();
+    Database::resetForTesting();
+    Auth::resetForTesting();
+    CrashReporter::resetForTesting();
+    UpdatePrompter::resetForTesting();
+    MobileAds::resetForTesting();
+    AVAudioSession::resetForTesting();
+    UNUserNotificationCenter::resetForTesting();
+    SocialLaunchHook::resetForTesting();
+    PushRegistration::resetForTesting();
+    NSUserDefaults::resetStandardUserDefaults();
+    resetAppGlobalsForTesting();
+}

@@ -52,6 +52,10 @@ public:
     void configureAppearance();
     void trackLaunch();
 
+    // Tests: every client the launch sets up back to its start (as a new process would find it),
+    // the app-wide variables included. Preferences on disk are kept.
+    static void resetLaunchStateForTesting();
+
     // Reached by AppUtility from the screens.
     void storeOrientationLock(UIInterfaceOrientationMask mask) override { orientationLock = mask; }
     std::function<void()> backgroundSessionCompletion() const override

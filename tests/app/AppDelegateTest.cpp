@@ -27,18 +27,7 @@
 namespace {
 void resetAppState()
 {
-    UIApplication::resetForTesting();
-    Database::resetForTesting();
-    Auth::resetForTesting();
-    CrashReporter::resetForTesting();
-    UpdatePrompter::resetForTesting();
-    MobileAds::resetForTesting();
-    AVAudioSession::resetForTesting();
-    UNUserNotificationCenter::resetForTesting();
-    SocialLaunchHook::resetForTesting();
-    PushRegistration::resetForTesting();
-    NSUserDefaults::resetStandardUserDefaults();
-    resetAppGlobalsForTesting();
+    AppDelegate::resetLaunchStateForTesting();
 }
 } // namespace
 
