@@ -361,11 +361,13 @@ void UIView::layoutSubviews() {}
 
 void UIView::setNeedsLayout()
 {
+    // Views start out needing layout, so the pass is asked for even when the flag is already set.
+    if (window_)
+        UIWindow::scheduleLayoutPass();
     if (needsLayout_)
         return;
     needsLayout_ = true;
     UIDisplay::setNeedsRedraw();
-    UIWindow::scheduleLayoutPass();
 }
 
 void UIView::layoutIfNeeded()
