@@ -72,3 +72,16 @@ TEST_F(AVPlayerTest, ReleasingThePlayerFromTheEndNotificationIsSafe)
     EXPECT_EQ(player, nullptr);
     waitFor([] { return false; }, 0.2); // let Qt delete the media player
 }
+
+TEST_F(AVPlayerTest, BundledMoviesPlayFromTheCompiledInResources)
+{
+    // Both spellings the app may use: the bundle's URL and a file URL of the bundle path.
+    for (const QUrl &url : {QUrl("qrc:/intro.mov"), QUrl::fromLocalFile(":/intro.mov")}) {
+        auto player = AVPlayer::playerWithURL(url);
+        player->play();
+        ASSERT_TRUE(waitFor([&] { return player->status() != AVPlayerStatusUnknown; }, 20))
+            << url.toString().toStdString();
+        EXPECT_EQ(player->status(), AVPlayerStatusReadyToPlay) << url.toString().toStdString();
+        player->pause();
+    }
+}
