@@ -53,6 +53,17 @@ int UIApplicationMain(int argc, char **argv, const char *principalClassName,
     if (!QCoreApplication::instance())
         owned = std::make_unique<QGuiApplication>(argc, argv);
     UIApplicationLaunch(delegateClassName);
+    // The desktop's window activation is the phone's foreground and background.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                     [](Qt::ApplicationState state) {
+                         auto &app = UIApplication::sharedApplication();
+                         if (state == Qt::ApplicationActive)
+                             app.becomeActive();
+                         else if (state == Qt::ApplicationInactive)
+                             app.resignActive();
+                         else
+                             app.enterBackground();
+                     });
     int status = 0;
     if (auto window = UIApplication::sharedApplication().keyWindow()) {
         WindowHost host(window);
