@@ -113,3 +113,41 @@ TEST_F(LayoutTests, MoveCallbacksAndAutoresizing)
     EXPECT_EQ(v->frame(), CGRectMake(10, 60, 180, 20));
 }
 } // namespace
+
+namespace {
+TEST_F(LayoutTests, RotationHonoursTheOrientationMask)
+{
+    auto window = makeWindow();
+    unsigned mask = UIInterfaceOrientationMaskPortrait;
+    UIWindow::setSupportedOrientationsQuery([&](UIWindow &) { return mask; });
+    EXPECT_FALSE(window->rotate());
+    EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{375, 667}));
+    mask = UIInterfaceOrientationMaskAllButUpsideDown;
+    EXPECT_TRUE(window->rotate());
+    EXPECT_EQ(UIScreen::mainScreen().bounds().size, (CGSize{667, 375}));
+    EXPECT_EQ(window->frame().size, (CGSize{667, 375}));
+    mask = UIInterfaceOrientationMaskLandscape; // no way back to portrait
+    EXPECT_FALSE(window->rotate());
+    UIWindow::setSupportedOrientationsQuery(nullptr);
+}
+
+TEST_F(LayoutTests, LabelSizesFollowLinesAndFont)
+{
+    auto label = UILabel::make(CGRectMake(0, 0, 100, 100));
+    label->setFont(UIFont::systemFontOfSize(17));
+    label->setText(QStringLiteral("one two three four five six seven eight nine ten"));
+    const CGSize oneLine = label->sizeThatFits({100, 0});
+    label->setNumberOfLines(0);
+    const CGSize wrapped = label->sizeThatFits({100, 0});
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GT(wrapped.height, 3 * oneLine.height);
+    label->setNumberOfLines(2);
+    EXPECT_NEAR(label->sizeThatFits({100, 0}).height, 2 * oneLine.height, 2);
+    // Own drawing of a label without text leaves nothing behind.
+    label->setText(QString());
+    const QImage img = UIRenderer::renderView(label, 1);
+    for (int y = 0; y < img.height(); y += 7)
+        for (int x = 0; x < img.width(); x += 7)
+            ASSERT_EQ(img.pixelColor(x, y).alpha(), 0);
+}
+} // namespace

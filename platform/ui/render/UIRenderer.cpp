@@ -288,7 +288,7 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
             const int keys = row == 3 ? 3 : 10 - row;
             const double keyW = (k.size.width - 6) / keys - 6;
             for (int i = 0; i < keys; ++i) {
-                const QRectF key(k.origin.x + 6 + i * (keyW + 6) + row * 2, k.origin.y + 10 + row * (keyH + 10),
+                const QRectF key(k.origin.x + 6 + i * (keyW + 6), k.origin.y + 10 + row * (keyH + 10),
                                  keyW, keyH);
                 p.setPen(Qt::NoPen);
                 p.setBrush(Qt::white);
