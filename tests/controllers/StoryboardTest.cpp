@@ -215,6 +215,15 @@ TEST_F(StoryboardTest, BrokenFilesAreRefusedNotFatal)
         EXPECT_FALSE(error.isEmpty()) << bad;
     }
     EXPECT_EQ(UIStoryboard::storyboardWithName("NoSuchStoryboard"), nullptr);
+    // A scene that holds itself, directly or through an embedded view, stops at a depth limit.
+    auto cyclic = UIStoryboard::storyboardWithData(R"({"initialScene": "t", "scenes": [
+        {"id": "t", "class": "UITabBarController", "viewControllers": ["t", "e"]},
+        {"id": "e", "view": {"embed": "e"}}]})");
+    ASSERT_TRUE(cyclic);
+    auto tab = cyclic->instantiateInitialViewController();
+    ASSERT_TRUE(tab);
+    auto embedder = cyclic->instantiateScene("e");
+    EXPECT_TRUE(embedder->view());
     // Wrong value types are skipped one by one.
     auto sb = UIStoryboard::storyboardWithData(R"({"initialScene": "a", "scenes": [{"id": "a",
         "view": {"class": "UILabel", "frame": "wide", "properties": {"text": 5, "alpha": 0.5},

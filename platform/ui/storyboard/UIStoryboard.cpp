@@ -75,6 +75,13 @@ std::shared_ptr<UIBarButtonItem> makeBarButtonItem(const std::shared_ptr<UIViewC
     }
     return item;
 }
+constexpr int kMaxDepth = 32;
+
+struct DepthGuard {
+    explicit DepthGuard(int &d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    int &depth;
+};
 } // namespace
 
 // ---- UIStoryboardSegue ----
@@ -201,6 +208,12 @@ std::shared_ptr<UIViewController> UIStoryboard::instantiateScene(const QString &
         qWarning("Storyboard has no scene '%s'", qPrintable(sceneId));
         return nullptr;
     }
+    if (depth_ >= kMaxDepth) {
+        qWarning("Storyboard scenes nest too deeply (a scene contains itself?) at '%s'",
+                 qPrintable(sceneId));
+        return nullptr;
+    }
+    DepthGuard guard(depth_);
     const auto scene = scenes_.value(sceneId);
     const QString cls = scene.value("class").toString(QStringLiteral("UIViewController"));
     // A container's missing subclass falls back to the container, not a plain controller.
@@ -276,8 +289,9 @@ void UIStoryboard::configureScene(const std::shared_ptr<UIViewController> &vc,
 std::shared_ptr<UIView> UIStoryboard::instantiateViewForController(UIViewController &controller)
 {
     const auto scene = scenes_.value(controller.storyboardSceneId());
-    if (!scene.value("view").isObject())
+    if (!scene.value("view").isObject() || depth_ >= kMaxDepth)
         return nullptr;
+    DepthGuard guard(depth_);
     NibLoader loader(controller.shared_from_this(), context_, shared_from_this());
     auto view = loader.buildView(scene.value("view").toObject());
     loader.connect();

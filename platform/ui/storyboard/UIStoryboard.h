@@ -70,4 +70,5 @@ private:
     QMap<QString, QString> identifiers_; // storyboard identifier -> scene id
     QString initial_;
     NibContext context_;
+    int depth_ = 0; // scenes being made inside one another (a cyclic file must not recurse forever)
 };
