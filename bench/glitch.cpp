@@ -34,11 +34,8 @@ void GlitchLabelFrame(benchmark::State &state)
         label->layer()->displayIfNeeded(); // the drawing pass: drawRect into the layer's bitmap
         benchmark::DoNotOptimize(label->layer()->contents());
     }
-    // Share of one core at thirty frames a second: 3000 x seconds per frame.
-    state.counters["core_percent_at_30fps"] = benchmark::Counter(
-        1.0 / 3000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(GlitchLabelFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(GlitchLabelFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,7 +1,10 @@
 #include "views/GlitchLabel.h"
 
 #include "platform/ui/core/UIGraphics.h"
+#include "views/LightenBlend.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -75,13 +78,38 @@ void GlitchLabel::drawTextInRect(const CGRect &rect)
 UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) const
 {
     UIGraphicsBeginImageContextWithOptions(rect.size, false, 0);
-    if (!text().isEmpty()) {
-        NSStringAttributes attributes;
-        attributes.font = UIFont::fontWithName(font().fontName(), font().pointSize());
-        attributes.foregroundColor = color;
-        NSStringDrawInRect(text(), rect, attributes);
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    if (!context) {
+        UIGraphicsEndImageContext();
+        return nullptr;
     }
-    UIImage::Ptr image = UIGraphicsGetImageFromCurrentImageContext();
+    const CGFloat scale = context->scale();
+    if (mask_.text != text() || mask_.fontName != font().fontName()
+        || mask_.pointSize != font().pointSize() || mask_.size != rect.size || mask_.scale != scale) {
+        UIGraphicsBeginImageContextWithOptions(rect.size, false, scale);
+        if (!text().isEmpty()) {
+            NSStringAttributes attributes;
+            attributes.font = UIFont::fontWithName(font().fontName(), font().pointSize());
+            attributes.foregroundColor = UIColor::whiteColor();
+            NSStringDrawInRect(text(), rect, attributes);
+        }
+        const UIImage::Ptr white = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        mask_ = {text(), font().fontName(), font().pointSize(), scale, rect.size,
+                 white ? white->qImage() : QImage()};
+    }
+    UIImage::Ptr image;
+    if (!mask_.coverage.isNull()) {
+        // The coverage in the colour: what drawing the text in that colour gives.
+        QImage tinted = mask_.coverage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), color.qColor());
+        painter.end();
+        image = std::make_shared<UIImage>(tinted, scale);
+    } else {
+        image = UIGraphicsGetImageFromCurrentImageContext();
+    }
     UIGraphicsEndImageContext();
     return image;
 }
@@ -94,6 +122,18 @@ UIImage::Ptr GlitchLabel::combinedImage(double redOffset, double greenOffset, do
                                    textImage(UIColor::blueColor(), b)};
     const double shifts[] = {redOffset, greenOffset, blueOffset};
     UIGraphicsBeginImageContextWithOptions(b.size, false, 0);
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    if (context && blendMode == CGBlendMode::lighten) {
+        // The default mode, composited by hand on the bitmap's pixels (see LightenBlend.h).
+        const CGFloat s = context->scale();
+        QImage pixels = UIGraphicsGetImageFromCurrentImageContext()->qImage();
+        for (int i = 0; i < 3; ++i)
+            if (copies[i])
+                lightenBlend(pixels, copies[i]->qImage(), int(std::lround((b.origin.x + shifts[i]) * s)),
+                             int(std::lround(b.origin.y * s)), globalAlpha);
+        UIGraphicsEndImageContext();
+        return std::make_shared<UIImage>(pixels, s);
+    }
     for (int i = 0; i < 3; ++i)
         if (copies[i])
             copies[i]->drawInRect(CGRectOffset(b, shifts[i], 0), blendMode, globalAlpha);
@@ -118,17 +158,22 @@ UIImage::Ptr GlitchLabel::scanlineImage(const UIImage::Ptr &from)
         return nullptr;
     }
     // The source row is counted in points; read it at the bitmap's own scale and width, and
-    // keep it inside the bitmap (a random number of exactly 1 names the row past the last).
-    const std::vector<unsigned char> bytes = from->rawBytes();
-    const int pixelWidth = from->pixelWidth();
-    const int pixelRow = std::clamp(int(row * from->scale()), 0, from->pixelHeight() - 1);
+    // keep it inside the bitmap (a random number of exactly 1 names the row past the last). Only
+    // that row's bytes are needed, so only that row is read.
+    QImage pixels = from->qImage();
+    if (pixels.format() != QImage::Format_ARGB32_Premultiplied)
+        pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int pixelRow = std::clamp(int(row * from->scale()), 0, pixels.height() - 1);
+    const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(pixelRow));
     const int width = int(std::trunc(b.size.width));
     for (int x = 0; x < width; ++x) {
-        const int pixelX = std::min(int(x * from->scale()), pixelWidth - 1);
-        const size_t at = (size_t(pixelRow) * pixelWidth + pixelX) * 4;
+        const QRgb pixel = line[std::min(int(x * from->scale()), pixels.width() - 1)];
+        // A fully transparent pixel fills nothing.
+        if (qAlpha(pixel) == 0)
+            continue;
         // Raw byte values as components: the context clamps them, so any non-zero component
         // shows at full strength.
-        CGContextSetRGBFillColor(context, bytes[at + 1], bytes[at + 2], bytes[at + 3], bytes[at]);
+        CGContextSetRGBFillColor(context, qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel));
         CGContextFillRect(context, CGRectMake(x, lineY, 1, 0.5));
     }
     UIImage::Ptr image = UIGraphicsGetImageFromCurrentImageContext();

@@ -66,6 +66,16 @@ private:
     double uniform();
 
     RandomSource random_;
+    // The text's coverage, drawn once in white while text, font and size stay the same; every
+    // text image is a fresh copy of it in its colour (laying text out three times a frame would
+    // cost most of the frame).
+    struct TextMask {
+        QString text, fontName;
+        CGFloat pointSize = 0, scale = 0;
+        CGSize size;
+        QImage coverage;
+    };
+    mutable TextMask mask_;
     // Only for a label that never got a shared owner (the timer could not hold it): its
     // destructor stops the timer.
     std::weak_ptr<NSTimer> timer_;

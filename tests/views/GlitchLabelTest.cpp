@@ -5,7 +5,10 @@
 #include "platform/ui/render/UIRenderer.h"
 #include "platform/ui/storyboard/NibLoader.h"
 #include "views/GlitchLabel.h"
+#include "views/LightenBlend.h"
 #include "views/ViewClasses.h"
+
+#include <QPainter>
 
 #include <QJsonObject>
 
@@ -235,4 +238,43 @@ TEST_F(GlitchLabelTest, ScanLineCopiesTheSourceRowAndTakesTheLastRowForOne)
     EXPECT_EQ(pixels.pixelColor(int(0.5 * s), 0), QColor(255, 0, 0));
     EXPECT_EQ(pixels.pixelColor(int(3.5 * s), 0), QColor(0, 0, 255));
     EXPECT_EQ(qAlpha(pixels.pixel(0, int(5 * s))), 0) << "only a half-point line is drawn";
+}
+
+TEST(LightenBlendTest, MatchesThePaintersLightenOnPartlyCoveredPixels)
+{
+    // Overlapping soft shapes in several colours, partly transparent, on a partly covered base.
+    auto shapes = [](QColor a, QColor b) {
+        QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(a);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(4, 4, 40, 30));
+        p.setBrush(b);
+        p.drawEllipse(QRectF(20, 14, 40, 30));
+        return image;
+    };
+    const QImage base = shapes(QColor(200, 30, 90, 160), QColor(20, 200, 40, 255));
+    const QImage src = shapes(QColor(255, 0, 0), QColor(40, 60, 250, 120));
+    for (double opacity : {1.0, 0.8}) {
+        for (int dx : {-7, 0, 9}) {
+            QImage expected = base;
+            QPainter p(&expected);
+            p.setCompositionMode(QPainter::CompositionMode_Lighten);
+            p.setOpacity(opacity);
+            p.drawImage(QPoint(dx, 3), src);
+            p.end();
+            QImage actual = base;
+            lightenBlend(actual, src, dx, 3, opacity);
+            int worst = 0;
+            for (int y = 0; y < base.height(); ++y)
+                for (int x = 0; x < base.width(); ++x) {
+                    const QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(e) - qRed(a)), std::abs(qGreen(e) - qGreen(a)),
+                                      std::abs(qBlue(e) - qBlue(a)), std::abs(qAlpha(e) - qAlpha(a))});
+                }
+            EXPECT_LE(worst, 3) << "opacity " << opacity << " dx " << dx;
+        }
+    }
 }
