@@ -3,6 +3,7 @@
 
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UINavigationController.h"
+#include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
 
@@ -166,7 +167,14 @@ TEST_F(LifecycleTest, StatusBarFollowsTheTopController)
     auto &app = UIApplication::sharedApplication();
     EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleLightContent);
     EXPECT_FALSE(app.visibleStatusBarHidden());
+    auto bar = UIStatusBarView::of(*window);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->style(), UIStatusBarStyleLightContent);
+    EXPECT_FALSE(bar->isHidden());
     a->presentViewController(b, false);
+    advance(0);
     EXPECT_TRUE(app.visibleStatusBarHidden());
     EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleDefault);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(window->subviews().back(), bar) << "the status bar stays above presented views";
 }

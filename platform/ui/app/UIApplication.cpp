@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIDisplay.h"
 #include "platform/ui/core/UIWindow.h"
@@ -127,6 +128,8 @@ bool UIApplication::visibleStatusBarHidden() const
 
 void UIApplication::statusBarAppearanceChanged()
 {
+    if (auto window = keyWindow(); window && window->rootViewController())
+        UIStatusBarView::refresh(*window);
     UIDisplay::setNeedsRedraw();
 }
 

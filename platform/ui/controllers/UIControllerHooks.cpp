@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIGestureRecognizer.h"
 #include "platform/ui/core/UIWindow.h"
@@ -26,6 +27,7 @@ void installControllerWindowHooks()
             v->setFrame(window.bounds());
             v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
             window.insertSubview(v, 0);
+            UIStatusBarView::refresh(window);
             newRoot->beginAppearanceTransition(true, false);
             NSRunLoop::mainRunLoop().performAtEndOfTurn([newRoot] { newRoot->endAppearanceTransition(); });
         }

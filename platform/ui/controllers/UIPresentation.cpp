@@ -1,7 +1,9 @@
 // Modal presentation: a presented controller's view goes on top of the window; a full-screen
 // presentation makes the presenting context disappear (and hides its view once covered), while
 // an over-current-context one leaves it on screen with no appearance calls at all.
+#include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UIViewController.h"
+#include "platform/ui/core/UIWindow.h"
 
 #include "platform/foundation/RunLoop.h"
 
@@ -85,6 +87,9 @@ void UIPresentation::present(UIViewController &from, const UIViewController::Ptr
     view->setFrame(target);
     // Without a window the presentation still runs its calls; its view goes on the context view.
     container->addSubview(view);
+    // The status bar stays above whatever is presented.
+    if (auto window = std::dynamic_pointer_cast<UIWindow>(container))
+        UIStatusBarView::refresh(*window);
 
     if (covers)
         ctx->beginAppearanceTransition(false, animated);
