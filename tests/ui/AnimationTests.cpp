@@ -37,6 +37,26 @@ TEST_F(AnimationTests, ModelValuesJumpAndPresentationFollowsTheClock)
     EXPECT_TRUE(finished);
 }
 
+TEST_F(AnimationTests, RotationsTurnThroughTheMiddleInsteadOfShrinking)
+{
+    auto v = UIView::make(CGRectMake(0, 0, 100, 100));
+    UIView::animateWithDuration(1, [&] { v->layer()->setTransform(CATransform3DMakeRotation(M_PI / 2, 0, 0, 1)); });
+    advance(0.5);
+    const CATransform3D half = v->layer()->presentationTransform();
+    EXPECT_NEAR(half.m11, std::cos(M_PI / 4), 1e-9);
+    EXPECT_NEAR(half.m12, std::sin(M_PI / 4), 1e-9);
+    // A start state with perspective (a card swung open on its hinge) comes back to the identity.
+    CATransform3D swing = CATransform3DIdentity;
+    swing.m34 = -0.002;
+    swing = CATransform3DTranslate(CATransform3DRotate(CATransform3DTranslate(swing, -50, 0, 0), M_PI / 2, 0, 1, 0), 50, 0, 0);
+    v->layer()->setTransform(swing);
+    UIView::animateWithDuration(0.4, [&] { v->layer()->setTransform(CATransform3DIdentity); });
+    advance(0.2);
+    EXPECT_GT(v->layer()->presentationTransform().m11, 0.1);
+    advance(0.2);
+    EXPECT_EQ(v->layer()->presentationTransform(), CATransform3DIdentity);
+}
+
 TEST_F(AnimationTests, ZeroDurationJumpsAndCompletesOnTheNextTurn)
 {
     auto v = UIView::make(CGRectMake(0, 0, 10, 10));

@@ -1,5 +1,7 @@
 #include "CATransform3D.h"
 
+#include "TransformDecomposition.h"
+
 #include <cmath>
 
 namespace {
@@ -143,6 +145,10 @@ CATransform3D CATransform3DInterpolate(const CATransform3D &a, const CATransform
         return a;
     if (f >= 1)
         return b;
+    // Turning layers turn (the platform interpolates the parts, not the matrix entries).
+    if (auto da = decomposeTransform(a))
+        if (auto db = decomposeTransform(b))
+            return recomposeTransform(interpolateDecomposed(*da, *db, f));
     M ma, mb, mr;
     toArray(a, ma);
     toArray(b, mb);
