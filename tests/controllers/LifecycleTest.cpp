@@ -4,6 +4,7 @@
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UIStatusBarView.h"
+#include "platform/ui/controllers/UINavigationBar.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
 
@@ -177,4 +178,48 @@ TEST_F(LifecycleTest, StatusBarFollowsTheTopController)
     EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleDefault);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(window->subviews().back(), bar) << "the status bar stays above presented views";
+}
+
+namespace {
+class PortraitDelegate : public UIApplicationDelegate {
+public:
+    UIInterfaceOrientationMask supportedInterfaceOrientationsForWindow(UIApplication &, UIWindow *) override
+    {
+        return mask;
+    }
+    UIInterfaceOrientationMask mask = UIInterfaceOrientationMaskAll;
+};
+class PortraitScreen : public UIViewController {
+public:
+    unsigned supportedInterfaceOrientations() const override { return UIInterfaceOrientationMaskPortrait; }
+};
+} // namespace
+
+TEST_F(LifecycleTest, RotationAsksTheDelegateAndTheTopControllerAndResizesTheScreens)
+{
+    auto delegate = std::make_shared<PortraitDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    auto a = make("a");
+    auto nav = UINavigationController::withRootViewController(a);
+    show(nav);
+    auto modal = make("modal");
+    a->presentViewController(modal, false);
+    advance(0);
+
+    delegate->mask = UIInterfaceOrientationMaskPortrait; // the app's lock
+    EXPECT_FALSE(window->rotate());
+    delegate->mask = UIInterfaceOrientationMaskAll;
+    EXPECT_TRUE(window->rotate());
+    window->layoutTreeIfNeeded();
+    EXPECT_EQ(modal->view()->frame().width(), 667);
+    EXPECT_EQ(nav->view()->frame().width(), 667);
+    EXPECT_EQ(nav->navigationBar()->frame().width(), 667);
+    EXPECT_TRUE(window->rotate()) << "back to portrait";
+
+    modal->dismissViewControllerAnimated(false);
+    advance(0);
+    nav->pushViewController(std::make_shared<PortraitScreen>(), false);
+    advance(0);
+    EXPECT_FALSE(window->rotate()) << "the top screen allows portrait only";
+    UIApplication::resetForTesting();
 }

@@ -85,6 +85,8 @@ void UIPresentation::present(UIViewController &from, const UIViewController::Ptr
         vc->modalPresentationStyle() == UIModalPresentationStyle::overCurrentContext)
         target = contextView->convertRectToView(contextView->bounds(), container.get());
     view->setFrame(target);
+    if (vc->modalPresentationStyle() != UIModalPresentationStyle::overCurrentContext)
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     // Without a window the presentation still runs its calls; its view goes on the context view.
     container->addSubview(view);
     // The status bar stays above whatever is presented.
