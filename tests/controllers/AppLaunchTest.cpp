@@ -133,6 +133,20 @@ TEST_F(AppLaunchTest, StartsOnTheIntroAndReachesEveryTabThroughTheStoryboard)
                       }), 50) << "a white title";
         }
     }
+
+    // A badge on the downloads tab (what adding a download does).
+    downloads->tabBarItem()->setBadgeValue(QStringLiteral("+1"));
+    const QImage badged = UIRenderer::renderWindow(window, 2);
+    UIRenderer::savePNG(badged, QDir(shots).filePath("tab-badge.png"));
+    const double itemWidth = 375.0 / 6;
+    EXPECT_GT(count(badged, CGRectMake(itemWidth * 3 + itemWidth / 2, 618, itemWidth / 2, 22),
+                    [](const QColor &c) { return c.red() > 200 && c.green() < 100 && c.blue() < 100; }),
+              100);
+    downloads->tabBarItem()->setBadgeValue(std::nullopt);
+    EXPECT_EQ(count(UIRenderer::renderWindow(window, 2),
+                    CGRectMake(itemWidth * 3 + itemWidth / 2, 618, itemWidth / 2, 22),
+                    [](const QColor &c) { return c.red() > 200 && c.green() < 100 && c.blue() < 100; }),
+              0);
 }
 
 TEST_F(AppLaunchTest, UnknownDelegateStillLaunchesAndOpenURLHonoursSchemes)

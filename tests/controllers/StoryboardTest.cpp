@@ -12,6 +12,9 @@
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "platform/ui/storyboard/UINib.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
+#include "platform/ui/render/UIRenderer.h"
+
+#include <QDir>
 
 namespace {
 // A grid cell with outlets of its own.
@@ -193,6 +196,8 @@ TEST_F(StoryboardTest, ActionsSeguesAndPrototypeCells)
     EXPECT_EQ(screen->events, QStringList({"select:1", "prepare:movie:cell:detail:1"}));
     advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+    const QString shots = qEnvironmentVariable("MIRVO_SCREENSHOTS", home());
+    UIRenderer::savePNG(UIRenderer::renderWindow(window, 2), QDir(shots).filePath("pushed.png"));
 
     // Performed by identifier from the screen itself.
     nav->popViewControllerAnimated(false);
