@@ -160,6 +160,19 @@ TEST_F(PaintTests, ArabicTextRendersRightToLeftInTheKufiFont)
     EXPECT_GT(double(same) / inked, 0.9);
 }
 
+TEST_F(PaintTests, MaskLayerShapesWhatShows)
+{
+    auto v = UIView::make(CGRectMake(0, 0, 100, 20));
+    v->setBackgroundColor(UIColor::redColor());
+    auto mask = CALayer::layer();
+    mask->setFrame(CGRectMake(0, 0, 40, 20)); // a rating filled to 40 %
+    mask->setBackgroundColor(UIColor::blackColor().CGColor());
+    v->layer()->setMask(mask);
+    const QImage img = UIRenderer::renderView(v, 1);
+    EXPECT_TRUE(isRed(img.pixelColor(20, 10)));
+    EXPECT_EQ(img.pixelColor(60, 10).alpha(), 0);
+}
+
 TEST_F(PaintTests, OwnDrawingIsCachedUntilMarkedAgain)
 {
     struct Counter : UIView {

@@ -85,7 +85,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
     const float opacity = layer.presentationOpacity();
     if (opacity <= 0.0f)
         return;
-    const bool grouped = opacity < 1.0f && !layer.sublayers().empty();
+    const bool grouped = (opacity < 1.0f && !layer.sublayers().empty()) || layer.mask();
     if (!grouped) {
         const double was = p.opacity();
         p.setOpacity(was * opacity);
@@ -105,8 +105,22 @@ void paintGrouped(QPainter &p, const CALayer &layer)
     {
         QPainter op(&off);
         op.setRenderHints(p.renderHints());
-        op.setTransform(p.worldTransform() * QTransform::fromTranslate(-device.x(), -device.y()));
+        const QTransform toImage = p.worldTransform() * QTransform::fromTranslate(-device.x(), -device.y());
+        op.setTransform(toImage);
         paintBody(op, layer);
+        if (const auto &mask = layer.mask()) {
+            // Only where the mask layer paints does the layer show, as much as the mask is opaque.
+            QImage shape(device.size(), QImage::Format_ARGB32_Premultiplied);
+            shape.fill(Qt::transparent);
+            QPainter mp(&shape);
+            mp.setRenderHints(p.renderHints());
+            mp.setTransform(toImage);
+            UIRenderer::paintLayer(mp, *mask);
+            mp.end();
+            op.resetTransform();
+            op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            op.drawImage(QPoint(0, 0), shape);
+        }
     }
     p.save();
     p.resetTransform();
