@@ -3,6 +3,8 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/UIAlertView.h"
+#include "platform/ui/controllers/UINavigationBar.h"
 #include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIDisplay.h"
@@ -83,6 +85,9 @@ void UIApplication::resetForTesting()
     app->receivingRemoteControlEvents_ = false;
     app->registeredForRemote_ = false;
     app->state_ = UIApplicationStateInactive;
+    // Launch-wide looks and records set through the application's launch.
+    UINavigationBar::appearance() = {};
+    SKStoreReviewController::resetForTesting();
 }
 
 void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate)

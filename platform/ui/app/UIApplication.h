@@ -84,7 +84,8 @@ public:
     void becomeActive();       // inactive -> active
     void terminate();
 
-    // Test isolation: forgets windows, delegate and every setting.
+    // Test isolation: forgets the delegate and every setting, the navigation bars' appearance
+    // and the review requests.
     static void resetForTesting();
 
 private:
