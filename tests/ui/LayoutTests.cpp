@@ -45,6 +45,15 @@ TEST_F(LayoutTests, NamedConstraintConstantsDriveFrames)
     EXPECT_EQ(card->frame().size.width, 339);
     EXPECT_EQ(header->frame().size.width, 339);
     EXPECT_EQ(card->center().x, 187.5);
+
+    // A constraint held higher up than the item's superview (activated between a grandchild and
+    // the window) places it too.
+    auto badge = UIView::make(CGRectMake(0, 0, 10, 10));
+    header->addSubview(badge);
+    NSLayoutConstraint::constraintWithItem(badge, A::bottom, eq, window, A::bottom, 1, -20)->setActive(true);
+    window->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(badge->convertRectToView(badge->bounds(), window.get()).maxY(), 667 - 20);
 }
 
 TEST_F(LayoutTests, StackViewArrangesAlongItsAxis)

@@ -167,16 +167,36 @@ void placeItem(UIView &item, const std::vector<NSLayoutConstraint *> &list)
 
 void applyLayoutConstraints(UIView &view)
 {
-    // Items placed in this pass: the view's subviews, and the view itself when it is a root.
+    // Items placed in this pass: first items of the constraints the view holds (its subviews or
+    // deeper descendants, the view itself only when it is a root), and its subviews for their own
+    // size constraints. Shallower items go first, since deeper ones may be pinned to them.
+    auto depth = [&view](const UIView *v) {
+        int d = 0;
+        for (; v && v != &view; v = v->superview().get())
+            ++d;
+        return d;
+    };
     std::vector<UIView *> items;
+    auto add = [&items](UIView *v) {
+        if (v && std::find(items.begin(), items.end(), v) == items.end())
+            items.push_back(v);
+    };
+    for (auto &c : view.constraints()) {
+        UIView *first = c->firstItem().get();
+        if (c->isActive() && first && (first != &view || !view.superview()))
+            add(first);
+    }
     for (auto &s : view.subviews())
-        items.push_back(s.get());
+        add(s.get());
     if (!view.superview())
-        items.push_back(&view);
+        add(&view);
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const UIView *a, const UIView *b) { return depth(a) < depth(b); });
     for (UIView *item : items) {
         std::vector<NSLayoutConstraint *> list;
         for (auto &c : view.constraints())
-            if (c->isActive() && c->firstItem().get() == item && item != &view)
+            if (c->isActive() && c->firstItem().get() == item && (item != &view || !view.superview()) &&
+                !(item == &view && c->secondItem() == nullptr))
                 list.push_back(c.get());
         // The item's own size constraints.
         for (auto &c : item->constraints())
