@@ -6,6 +6,7 @@
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UINavigationItem.h"
 #include "platform/ui/controls/UIButton.h"
+#include "platform/ui/controls/UIStackView.h"
 #include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/lists/UICollectionView.h"
@@ -240,6 +241,14 @@ TEST_F(StoryboardTest, BrokenFilesAreRefusedNotFatal)
     EXPECT_EQ(label->text(), "");
     EXPECT_EQ(label->alpha(), 0.5);
     EXPECT_EQ(label->subviews().size(), 1u);
+
+    auto stacked = UIStoryboard::storyboardWithData(R"({"initialScene": "a", "scenes": [{"id": "a",
+        "view": {"class": "UIStackView", "properties": {"axis": "vertical", "spacing": 8},
+                 "subviews": [{"class": "UILabel"}, {"class": "UIButton"}]}}]})");
+    auto stack = std::dynamic_pointer_cast<UIStackView>(stacked->instantiateInitialViewController()->view());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->arrangedSubviews().size(), 2u) << "a stack's children are arranged";
+    EXPECT_EQ(stack->axis(), UILayoutConstraintAxis::vertical);
 }
 
 TEST_F(StoryboardTest, NibsConnectTheOwnerFromAResourceBundle)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/controls/UIControl.h"
+#include "platform/ui/controls/UIStackView.h"
 #include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/lists/UICollectionView.h"
 #include "platform/ui/lists/UITableView.h"
@@ -157,9 +158,16 @@ void NibLoader::fillView(const std::shared_ptr<UIView> &view, const QJsonObject 
     }
 
     auto parent = contentViewOf(view);
-    for (const auto &child : node.value("subviews").toArray())
-        if (child.isObject())
+    auto stack = std::dynamic_pointer_cast<UIStackView>(view);
+    for (const auto &child : node.value("subviews").toArray()) {
+        if (!child.isObject())
+            continue;
+        // A stack view's children in the file are its arranged subviews.
+        if (stack)
+            stack->addArrangedSubview(buildView(child.toObject()));
+        else
             parent->addSubview(buildView(child.toObject()));
+    }
     addConstraints(view, node.value("constraints").toArray());
     addPrototypes(view, node.value("prototypes").toArray());
     if (node.value("embed").isString())
