@@ -42,6 +42,10 @@ protected:
         window->setRootViewController(intro);
         window->makeKeyAndVisible();
         advance(0);
+        // Let the decoder start its video output (it needs the main thread once); stopping a
+        // player that is still waiting for that costs a second.
+        ASSERT_TRUE(intro->player);
+        waitFor([&] { return !intro->player->currentFrame().isNull(); }, 3.0);
     }
     void TearDown() override
     {
