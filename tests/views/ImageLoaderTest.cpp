@@ -148,7 +148,7 @@ TEST_F(ImageLoaderTest, AnythingThatIsNotAReachableImageGivesANullImage)
     EXPECT_TRUE(loader.cachedImage(QUrl::fromLocalFile(outside)).isNull());
 }
 
-TEST_F(ImageLoaderTest, ReadsBundledResourcesAndOnlyTheFilesThePolicyAllows)
+TEST_F(ImageLoaderTest, ReadsBundledResourcesAndOnlyTheSampleCataloguesFiles)
 {
     for (const char *name : {":/Assets/starfull.png", "qrc:/Assets/starempty.png"}) {
         auto image = load(QUrl(name));
@@ -156,18 +156,29 @@ TEST_F(ImageLoaderTest, ReadsBundledResourcesAndOnlyTheFilesThePolicyAllows)
         EXPECT_FALSE(image->isNull()) << name;
     }
 
-    QDir(home()).mkpath("Sample");
-    const QString allowed = home() + "/Sample/poster.png";
-    QFile file(allowed);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pngOf(Qt::green));
-    file.close();
-    loader.setLocalURLPolicy([this](const QUrl &url) {
-        return url.toLocalFile().startsWith(home() + "/Sample/");
-    });
+    // The seeded sample catalogue lives in <home>/Sample; its posters are file URLs.
+    QDir(home()).mkpath("Sample/posters");
+    const QString allowed = home() + "/Sample/posters/p.png";
+    for (const QString &path : {allowed, home() + "/outside.png"}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(Qt::green));
+    }
     auto image = load(QUrl::fromLocalFile(allowed));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->pixelColor(1, 1), QColor(Qt::green));
+
+    for (const QString &path : {home() + "/outside.png", home() + "/Sample/../outside.png"}) {
+        auto refused = load(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->isNull()) << path.toStdString();
+    }
+
+    // A policy of the caller's own replaces the default.
+    loader.setLocalURLPolicy([](const QUrl &) { return true; });
+    auto anywhere = load(QUrl::fromLocalFile(home() + "/outside.png"));
+    ASSERT_TRUE(anywhere.has_value());
+    EXPECT_FALSE(anywhere->isNull());
 }
 
 TEST_F(ImageLoaderTest, MemoryStaysWithinItsByteBound)
