@@ -155,6 +155,13 @@ TEST_F(LifecycleTest, SecondPresentationFromABusyContextIsRefused)
     EXPECT_EQ(a->presentedViewController(), one);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(two->isViewLoaded());
+
+    one->dismissViewControllerAnimated(false);
+    advance(0);
+    bool completed = false;
+    a->dismissViewControllerAnimated(true, [&] { completed = true; }); // nothing left to dismiss
+    advance(0);
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(LifecycleTest, StatusBarFollowsTheTopController)

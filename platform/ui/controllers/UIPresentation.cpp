@@ -131,10 +131,14 @@ void UIPresentation::dismiss(UIViewController &from, bool animated,
     auto ctx = rootOf(self);
     // Dismissing a presented controller asks its presenter; a presenter dismisses what it shows.
     if (!ctx->presented_) {
-        if (auto presenting = ctx->presenting_.lock())
+        if (auto presenting = ctx->presenting_.lock()) {
             ctx = rootOf(presenting);
-        else
+        } else {
+            // Nothing to dismiss: the completion still runs, as the platform's does.
+            if (completion)
+                NSRunLoop::mainRunLoop().performAtEndOfTurn(std::move(completion));
             return;
+        }
     }
     auto vc = ctx->presented_;
     if (!vc || vc->beingDismissed_)
