@@ -4,10 +4,12 @@
 #include "components/database/DatabaseTree.h"
 #include "components/database/KeyCodec.h"
 
-#include <QCborValue>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 
 #include <leveldb/cache.h>
@@ -44,16 +46,29 @@ std::string indexPrefix(const QString &node, const QString &field)
     return k;
 }
 
+// Records are kept as compact JSON: Qt reads it several times faster than its CBOR form.
 std::string encode(const QJsonValue &value)
 {
-    const QByteArray cbor = QCborValue::fromJsonValue(value).toCbor();
-    return std::string(cbor.constData(), size_t(cbor.size()));
+    QByteArray text;
+    if (value.isObject())
+        text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        text = DatabaseTree::toJson(value);
+    return std::string(text.constData(), size_t(text.size()));
 }
 
 QJsonValue decode(const std::string &bytes)
 {
-    return QCborValue::fromCbor(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())))
-        .toJsonValue();
+    const QByteArray text = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    if (!text.isEmpty() && (text[0] == '{' || text[0] == '[')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
+    QJsonValue value;
+    DatabaseTree::parseJson(text, &value);
+    return value;
 }
 
 bool startsWith(const leveldb::Slice &s, const std::string &prefix)
@@ -187,33 +202,53 @@ DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQu
     return r;
 }
 
-// Collects children in [lo, hiExclusive) of the key space, forwards, or backwards from the top
-// when only the last `limit` are wanted; then delivers them in ascending order.
-template <class Take>
-static void scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
-                      std::optional<int> limit, Take take)
+// The entries of [lo, hiExclusive) in ascending order; with a limit only the last `limit`,
+// found by walking back from the top, so a page costs the same wherever it lies.
+static std::vector<std::pair<std::string, std::string>>
+scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
+          std::optional<int> limit, bool withValues)
 {
+    std::vector<std::pair<std::string, std::string>> found;
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    auto take = [&] {
+        found.emplace_back(it->key().ToString(),
+                           withValues ? it->value().ToString() : std::string());
+    };
     if (!limit) {
         for (it->Seek(lo); it->Valid() && it->key().compare(hiExclusive) < 0; it->Next())
-            take(*it);
-        return;
+            take();
+        return found;
     }
-    std::vector<std::pair<std::string, std::string>> found;
     it->Seek(hiExclusive);
     if (it->Valid())
         it->Prev();
     else
         it->SeekToLast();
     for (; it->Valid() && int(found.size()) < *limit && it->key().compare(lo) >= 0; it->Prev())
-        found.emplace_back(it->key().ToString(), it->value().ToString());
-    struct Entry {
-        leveldb::Slice k, v;
-        leveldb::Slice key() const { return k; }
-        leveldb::Slice value() const { return v; }
-    };
-    for (auto f = found.rbegin(); f != found.rend(); ++f)
-        take(Entry{f->first, f->second});
+        take();
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+void EmbeddedStore::materialize(const QString &node, const QStringList &keys,
+                                const std::vector<std::string> &stored,
+                                DatabaseReadResult &r) const
+{
+    QJsonObject object;
+    QStringList delivered;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        std::optional<QJsonValue> value;
+        if (!stored.empty())
+            value = decode(stored[size_t(i)]);
+        else
+            value = getRecord(recordKey(node, keys[i])); // gone: a stale index entry is skipped
+        if (!value)
+            continue;
+        delivered << keys[i];
+        object.insert(keys[i], *value);
+    }
+    r.orderedKeys = delivered;
+    r.value = delivered.isEmpty() ? QJsonValue() : QJsonValue(object);
 }
 
 bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQuerySpec &spec,
@@ -231,19 +266,17 @@ bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQuerySpec &spe
     } else {
         hi.push_back('\x03');
     }
-    QJsonObject value;
     QStringList keys;
-    scanRange(db_.get(), lo, hi, spec.limitToLast, [&](const auto &entry) {
-        const std::string key = entry.key().ToString();
+    std::vector<std::string> stored;
+    for (auto &[key, value] : scanRange(db_.get(), lo, hi, spec.limitToLast, true)) {
         size_t pos = prefix.size();
         QString child;
         if (key.size() > prefix.size() && KeyCodec::readKey(key, pos, &child)) {
             keys << child;
-            value.insert(child, decode(entry.value().ToString()));
+            stored.push_back(std::move(value));
         }
-    });
-    r.orderedKeys = keys;
-    r.value = keys.isEmpty() ? QJsonValue() : QJsonValue(value);
+    }
+    materialize(node, keys, stored, r);
     return true;
 }
 
@@ -257,21 +290,14 @@ bool EmbeddedStore::queryByIndex(const QString &node, const DatabaseQuerySpec &s
     if (spec.end)
         KeyCodec::appendValue(hi, *spec.end);
     hi.push_back('\xff');
-    QJsonObject value;
     QStringList keys;
-    scanRange(db_.get(), lo, hi, spec.limitToLast, [&](const auto &entry) {
-        const std::string key = entry.key().ToString();
+    for (const auto &entry : scanRange(db_.get(), lo, hi, spec.limitToLast, false)) {
         size_t pos = prefix.size();
         QString child;
-        if (!KeyCodec::skipValue(key, pos) || !KeyCodec::readKey(key, pos, &child))
-            return;
-        if (const auto record = getRecord(recordKey(node, child))) {
+        if (KeyCodec::skipValue(entry.first, pos) && KeyCodec::readKey(entry.first, pos, &child))
             keys << child;
-            value.insert(child, *record);
-        }
-    });
-    r.orderedKeys = keys;
-    r.value = keys.isEmpty() ? QJsonValue() : QJsonValue(value);
+    }
+    materialize(node, keys, {}, r);
     return true;
 }
 
@@ -360,16 +386,22 @@ bool EmbeddedStore::write(const QStringList &path, const QJsonValue &given, QStr
 
 bool EmbeddedStore::putChildren(const QString &node,
                                 const std::vector<std::pair<QString, QJsonValue>> &children,
-                                QString *error)
+                                QString *error, bool nodeWasEmpty)
 {
     std::lock_guard<std::mutex> lock(writeMutex_);
     leveldb::WriteBatch batch;
     batch.Delete(recordPrefix(node));
     for (const auto &[child, value] : children) {
         const QJsonValue v = DatabaseTree::normalized(value);
-        putChild(batch, node, child, getRecord(recordKey(node, child)), v);
+        putChild(batch, node, child,
+                 nodeWasEmpty ? std::nullopt : getRecord(recordKey(node, child)), v);
     }
     return commit(batch, error);
+}
+
+void EmbeddedStore::compact()
+{
+    db_->CompactRange(nullptr, nullptr);
 }
 
 bool EmbeddedStore::isEmpty() const

@@ -49,11 +49,15 @@ public:
 
     DatabaseReadResult read(const QStringList &path, const DatabaseQuerySpec &spec) const;
     bool write(const QStringList &path, const QJsonValue &value, QString *error);
-    // Adds or replaces children of a top-level node in one batch (bulk import).
+    // Adds or replaces children of a top-level node in one batch (bulk import). nodeWasEmpty:
+    // the caller knows none of them is stored yet, so no old index entries are looked for.
     bool putChildren(const QString &node, const std::vector<std::pair<QString, QJsonValue>> &children,
-                     QString *error);
+                     QString *error, bool nodeWasEmpty = false);
 
     bool isEmpty() const;
+    // Settles the store after a bulk import (merges its files), so reads do not compete with
+    // background compaction.
+    void compact();
     bool isIndexed(const QString &node, const QString &child) const;
     const Indexes &indexes() const { return indexes_; }
 
@@ -78,6 +82,9 @@ private:
     bool queryByKey(const QString &node, const DatabaseQuerySpec &spec, DatabaseReadResult &r) const;
     bool queryByIndex(const QString &node, const DatabaseQuerySpec &spec,
                       DatabaseReadResult &r) const;
+    // Reads the records of keys (from stored bytes, else by key) into r, in that order.
+    void materialize(const QString &node, const QStringList &keys,
+                     const std::vector<std::string> &stored, DatabaseReadResult &r) const;
 
     std::unique_ptr<leveldb::DB> db_;
     std::unique_ptr<leveldb::Cache> cache_;

@@ -115,13 +115,13 @@ qint64 importTree(EmbeddedStore &store, const QJsonValue &root, QString *error)
                 continue;
             batch.emplace_back(key, DatabaseOrdering::childValue(node, key));
             if (batch.size() == 5000) {
-                if (!store.putChildren(it.key(), batch, error))
+                if (!store.putChildren(it.key(), batch, error, true))
                     return -1;
                 written += qint64(batch.size());
                 batch.clear();
             }
         }
-        if (!batch.empty() && !store.putChildren(it.key(), batch, error))
+        if (!batch.empty() && !store.putChildren(it.key(), batch, error, true))
             return -1;
         written += qint64(batch.size());
     }

@@ -3,6 +3,7 @@
 #include "components/database/DatabaseTree.h"
 #include "components/database/EmbeddedStore.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <vector>
@@ -66,19 +67,26 @@ QJsonObject record(qint64 i)
     return r;
 }
 
-bool importInto(EmbeddedStore &store, qint64 count, QString *error,
-                const std::function<void(qint64)> &progress)
+bool importInto(EmbeddedStore &store, qint64 count, QString *error, double *storeSeconds)
 {
     const qint64 batchSize = 10000;
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    timer.start();
+    if (!store.write({QStringLiteral("Home")}, QJsonValue(), error))
+        return false;
+    nanoseconds += timer.nsecsElapsed();
     for (qint64 from = 0; from < count; from += batchSize) {
         std::vector<std::pair<QString, QJsonValue>> batch;
         for (qint64 i = from; i < std::min(count, from + batchSize); ++i)
             batch.emplace_back(key(i), record(i));
-        if (!store.putChildren(QStringLiteral("Home"), batch, error))
+        timer.restart();
+        if (!store.putChildren(QStringLiteral("Home"), batch, error, true))
             return false;
-        if (progress)
-            progress(std::min(count, from + batchSize));
+        nanoseconds += timer.nsecsElapsed();
     }
+    if (storeSeconds)
+        *storeSeconds = double(nanoseconds) / 1e9;
     return true;
 }
 

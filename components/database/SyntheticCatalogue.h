@@ -13,9 +13,9 @@ namespace SyntheticCatalogue {
 
 QString key(qint64 i);
 QJsonObject record(qint64 i);
-// Writes records [0, count) into the store's "Home" in batches; calls progress after each.
-bool importInto(EmbeddedStore &store, qint64 count, QString *error,
-                const std::function<void(qint64 done)> &progress = {});
+// Writes records [0, count) into the store's "Home" (replacing it) in batches. storeSeconds:
+// the time spent in the store alone, without making the records.
+bool importInto(EmbeddedStore &store, qint64 count, QString *error, double *storeSeconds = nullptr);
 // The whole catalogue ("Home", "Banner", "Names") as JSON text, in pieces, without holding it.
 void writeJson(qint64 count, const std::function<void(const QByteArray &)> &out);
 
