@@ -6,6 +6,8 @@
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/render/UIRenderer.h"
 
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,4 +140,28 @@ void WindowHost::keyPressEvent(QKeyEvent *event)
     }
     NSRunLoop::mainRunLoop().drainMainQueue();
     scheduleFrame();
+}
+
+bool WindowHost::event(QEvent *event)
+{
+    if (event->type() == QEvent::InputMethodQuery) {
+        auto *query = static_cast<QInputMethodQueryEvent *>(event);
+        const bool wantsText = UIWindow::isKeyboardVisible();
+        query->setValue(Qt::ImEnabled, wantsText);
+        if (query->queries() & Qt::ImHints)
+            query->setValue(Qt::ImHints, int(Qt::ImhNone));
+        query->accept();
+        return true;
+    }
+    if (event->type() == QEvent::InputMethod) {
+        auto *im = static_cast<QInputMethodEvent *>(event);
+        if (window_ && !im->commitString().isEmpty()) {
+            window_->sendText(im->commitString());
+            NSRunLoop::mainRunLoop().drainMainQueue();
+            scheduleFrame();
+        }
+        im->accept();
+        return true;
+    }
+    return QRasterWindow::event(event);
 }

@@ -27,6 +27,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Input methods (composed and non-Latin text) commit into the first responder.
+    bool event(QEvent *event) override;
 
 private:
     void fitToScreen();

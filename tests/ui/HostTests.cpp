@@ -1,0 +1,56 @@
+#include "UITestCase.h"
+
+#include "platform/ui/host/WindowHost.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+class HostTests : public UITestCase {};
+
+void send(WindowHost &host, QEvent::Type type, QPointF pixel, Qt::MouseButton button)
+{
+    QMouseEvent e(type, pixel, pixel, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &e);
+}
+
+TEST_F(HostTests, DesktopInputBecomesTouchesKeysAndRotation)
+{
+    auto window = makeWindow();
+    auto button = std::make_shared<UIButton>(CGRectMake(100, 100, 100, 50));
+    auto field = UITextField::make(CGRectMake(20, 300, 300, 40));
+    window->addSubview(button);
+    window->addSubview(field);
+    int taps = 0;
+    button->addTarget(nullptr, [&](UIControl &) { ++taps; }, UIControlEventTouchUpInside);
+
+    WindowHost host(window);
+    EXPECT_EQ(host.size(), QSize(750, 1334)); // the screen at its scale
+    // Window pixels are points times the scale.
+    send(host, QEvent::MouseButtonPress, {300, 250}, Qt::LeftButton);
+    send(host, QEvent::MouseButtonRelease, {300, 250}, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+
+    send(host, QEvent::MouseButtonPress, {100, 620}, Qt::LeftButton);
+    send(host, QEvent::MouseButtonRelease, {100, 620}, Qt::LeftButton);
+    ASSERT_TRUE(field->isFirstResponder());
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&host, &a);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("ب"));
+    QCoreApplication::sendEvent(&host, &composed);
+    EXPECT_EQ(field->text(), QStringLiteral("aب"));
+
+    UIWindow::setSupportedOrientationsQuery([](UIWindow &) { return unsigned(UIInterfaceOrientationMaskAll); });
+    QKeyEvent rotate(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
+    QCoreApplication::sendEvent(&host, &rotate);
+    EXPECT_EQ(host.size(), QSize(1334, 750));
+    EXPECT_EQ(window->frame().size, (CGSize{667, 375}));
+    UIWindow::setSupportedOrientationsQuery(nullptr);
+
+    EXPECT_EQ(host.grabFrame().size(), QSize(1334, 750));
+}
+} // namespace
