@@ -5,6 +5,7 @@
 #include "model/MovieModel.h"
 #include "platform/ui/controls/UIImageView.h"
 #include "platform/ui/controls/UILabel.h"
+#include "platform/ui/render/UIRenderer.h"
 #include "views/MovieCell.h"
 
 #include <QBuffer>
@@ -82,6 +83,20 @@ TEST_F(MovieCellTest, StarsFillFractionallyAndStayInRange)
     stars->setRating(4.2);
     EXPECT_DOUBLE_EQ(stars->fillOfStar(0), 1.0);
     EXPECT_NEAR(stars->fillOfStar(4), 0.2, 1e-12);
+
+    // Rendered: 3.5 stars fill three stars and the left half of the fourth.
+    stars->setRating(3.5);
+    const QImage image = UIRenderer::renderView(stars, 2).convertToFormat(QImage::Format_ARGB32);
+    const double side = (100 - 4 * stars->starSpacing()) / 5, y = 10.5;
+    auto pixel = [&](double x) { return image.pixelColor(int(x * 2), int(y * 2)); };
+    auto gold = [](QColor c) { return c.alpha() > 200 && c.red() > 200 && c.blue() < 100; };
+    auto centre = [&](int i) { return i * (side + stars->starSpacing()) + side / 2; };
+    EXPECT_TRUE(gold(pixel(centre(0))));
+    EXPECT_TRUE(gold(pixel(centre(2))));
+    EXPECT_TRUE(gold(pixel(centre(3) - 2)));
+    EXPECT_LT(pixel(centre(3) + 2).alpha(), 50);
+    EXPECT_LT(pixel(centre(4)).alpha(), 50);
+
     stars->setRating(42.5); // a rate of 85 "out of ten"
     EXPECT_EQ(stars->rating(), 5.0);
     stars->setRating(-1);
