@@ -230,3 +230,25 @@ TEST_F(LifecycleTest, RotationAsksTheDelegateAndTheTopControllerAndResizesTheScr
     EXPECT_FALSE(window->rotate()) << "the top screen allows portrait only";
     UIApplication::resetForTesting();
 }
+
+namespace {
+class LayoutCounter : public UIViewController {
+public:
+    void viewWillLayoutSubviews() override { order << "will"; }
+    void viewDidLayoutSubviews() override { order << "did"; }
+    QStringList order;
+};
+} // namespace
+
+TEST_F(LifecycleTest, LayoutPassesReachTheController)
+{
+    auto screen = std::make_shared<LayoutCounter>();
+    show(screen);
+    window->layoutTreeIfNeeded();
+    ASSERT_FALSE(screen->order.isEmpty());
+    EXPECT_EQ(screen->order.mid(0, 2), QStringList({"will", "did"}));
+    screen->order.clear();
+    screen->view()->setNeedsLayout();
+    window->layoutTreeIfNeeded();
+    EXPECT_EQ(screen->order, QStringList({"will", "did"}));
+}

@@ -21,14 +21,9 @@ std::shared_ptr<UINavigationController> UINavigationController::withRootViewCont
 
 void UINavigationController::loadView()
 {
-    auto view = std::make_shared<UIContainerView>(UIScreen::mainScreen().bounds());
+    auto view = makeRootView(UIScreen::mainScreen().bounds());
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->setBackgroundColor(UIColor::whiteColor());
-    std::weak_ptr<UIViewController> weakSelf = std::static_pointer_cast<UIViewController>(shared_from_this());
-    view->setOnLayout([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->viewDidLayoutSubviews();
-    });
     view->addSubview(bar_);
     setView(view);
     if (auto top = topViewController()) {

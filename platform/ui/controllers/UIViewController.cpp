@@ -1,6 +1,7 @@
 #include "platform/ui/controllers/UIViewController.h"
 
 #include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UIContainerView.h"
 #include "platform/ui/controllers/UIControllerHooks.h"
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UINavigationItem.h"
@@ -58,10 +59,25 @@ void UIViewController::loadView()
             setView(v);
             return;
         }
-    auto v = UIView::make(UIScreen::mainScreen().bounds());
+    auto v = makeRootView(UIScreen::mainScreen().bounds());
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     v->setBackgroundColor(UIColor::whiteColor());
     setView(v);
+}
+
+UIView::Ptr UIViewController::makeRootView(const CGRect &frame)
+{
+    auto view = std::make_shared<UIContainerView>(frame);
+    std::weak_ptr<UIResponder> weakSelf = weak_from_this();
+    view->setOnWillLayout([weakSelf] {
+        if (auto self = weakSelf.lock())
+            static_cast<UIViewController &>(*self).viewWillLayoutSubviews();
+    });
+    view->setOnLayout([weakSelf] {
+        if (auto self = weakSelf.lock())
+            static_cast<UIViewController &>(*self).viewDidLayoutSubviews();
+    });
+    return view;
 }
 
 // ---- Appearance ----

@@ -198,6 +198,9 @@ public:
 
     std::shared_ptr<UIResponder> nextResponder() const override;
 
+    // A plain root view that reports its layout passes to this controller.
+    UIView::Ptr makeRootView(const CGRect &frame);
+
     // Frame a child's view gets inside this container (containers override).
     virtual CGRect frameForChildView(const UIViewController *child) const;
 

@@ -14,9 +14,14 @@ UIView::UIView(const CGRect &frame) : pendingFrame_(frame) {}
 
 UIView::~UIView()
 {
-    for (auto &s : subviews_)
-        if (s->superview_ == this)
-            s->superview_ = nullptr;
+    for (auto &s : subviews_) {
+        if (s->superview_ != this)
+            continue;
+        s->superview_ = nullptr;
+        // Subviews that outlive their window (held elsewhere) must not keep pointing at it.
+        if (s->window_)
+            s->moveToWindow(nullptr);
+    }
     if (layer_)
         layer_->setDelegateView(nullptr);
     for (auto &c : constraints_)

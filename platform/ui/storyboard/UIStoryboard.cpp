@@ -293,7 +293,15 @@ std::shared_ptr<UIView> UIStoryboard::instantiateViewForController(UIViewControl
         return nullptr;
     DepthGuard guard(depth_);
     NibLoader loader(controller.shared_from_this(), context_, shared_from_this());
-    auto view = loader.buildView(scene.value("view").toObject());
+    const auto node = scene.value("view").toObject();
+    std::shared_ptr<UIView> view;
+    // A plain root view reports its layout passes to the controller.
+    if (node.value("class").toString(QStringLiteral("UIView")) == QLatin1String("UIView")) {
+        view = controller.makeRootView(CGRectZero);
+        loader.fillView(view, node);
+    } else {
+        view = loader.buildView(node);
+    }
     loader.connect();
     return view;
 }
