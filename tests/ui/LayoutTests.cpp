@@ -159,4 +159,16 @@ TEST_F(LayoutTests, LabelSizesFollowLinesAndFont)
         for (int x = 0; x < img.width(); x += 7)
             ASSERT_EQ(img.pixelColor(x, y).alpha(), 0);
 }
+TEST_F(LayoutTests, WindowGoneBeforeItsSubviewsLeavesThemWithoutAWindow)
+{
+    auto window = makeWindow();
+    auto kept = UIView::make(CGRectMake(0, 0, 10, 10));
+    window->addSubview(kept);
+    EXPECT_EQ(kept->window(), window);
+    window.reset();
+    UIWindow::resetForTesting();
+    EXPECT_EQ(kept->window(), nullptr);
+    EXPECT_EQ(kept->superview(), nullptr);
+}
+
 } // namespace

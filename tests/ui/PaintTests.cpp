@@ -173,6 +173,27 @@ TEST_F(PaintTests, MaskLayerShapesWhatShows)
     EXPECT_EQ(img.pixelColor(60, 10).alpha(), 0);
 }
 
+TEST_F(PaintTests, ImageViewPlacesItsImageByContentMode)
+{
+    QImage wide(40, 20, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::red);
+    auto view = UIImageView::make(UIImage::imageWithQImage(wide, 2)); // 20 x 10 points
+    EXPECT_EQ(view->frame().size, (CGSize{20, 10}));
+    view->setFrame(CGRectMake(0, 0, 20, 20));
+    view->setContentMode(UIViewContentMode::scaleAspectFit);
+    QImage img = UIRenderer::renderView(view, 1);
+    EXPECT_EQ(img.pixelColor(10, 2).alpha(), 0);
+    EXPECT_TRUE(isRed(img.pixelColor(10, 10)));
+    view->setContentMode(UIViewContentMode::scaleToFill);
+    img = UIRenderer::renderView(view, 1);
+    EXPECT_TRUE(isRed(img.pixelColor(10, 2)));
+    // A template image takes the tint colour.
+    view->setImage(UIImage::imageWithQImage(wide, 2)->imageWithRenderingMode(UIImageRenderingMode::alwaysTemplate));
+    view->setTintColor(UIColor::blueColor());
+    img = UIRenderer::renderView(view, 1);
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::blue));
+}
+
 TEST_F(PaintTests, OwnDrawingIsCachedUntilMarkedAgain)
 {
     struct Counter : UIView {
