@@ -38,6 +38,7 @@ public:
             return QHttpServerResponse("image/png", pngOf(Qt::blue, 64, 64));
         });
         server_.route("/text.png", [] { return QHttpServerResponse("text/plain", "not an image"); });
+        server_.route("/cut.png", [] { return QHttpServerResponse("image/png", pngOf(Qt::red).left(40)); });
         port_ = server_.listen(QHostAddress::LocalHost, 0);
     }
     QUrl url(const QString &path) const
@@ -132,6 +133,7 @@ TEST_F(ImageLoaderTest, AnythingThatIsNotAReachableImageGivesANullImage)
     const QUrl cases[] = {
         server.url("/missing.png"),                                   // 404
         server.url("/text.png"),                                      // not an image
+        server.url("/cut.png"),                                       // a truncated image
         QUrl(QStringLiteral("http://127.0.0.1:%1/p.png").arg(deadPort)), // refused
         QUrl("ftp://127.0.0.1/p.png"),                                // unsupported scheme
         QUrl("javascript:alert(1)"),
