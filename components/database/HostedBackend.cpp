@@ -16,6 +16,7 @@
 
 struct HostedBackend::State {
     QString base;
+    QString unusable; // why requests cannot go out (empty: they can)
     std::shared_ptr<DatabaseTokenSource> tokenSource;
     std::unique_ptr<QNetworkAccessManager> network;
 };
@@ -53,6 +54,15 @@ HostedBackend::HostedBackend(const QString &baseURL,
         state_->base.chop(1);
     state_->tokenSource = std::move(tokenSource);
     state_->network = std::make_unique<QNetworkAccessManager>();
+    // The ID token travels in the query: never in the clear beyond this machine.
+    const QUrl url(state_->base);
+    const QString host = url.host();
+    const bool loopback = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
+        || host == QLatin1String("::1");
+    if (!url.isValid() || host.isEmpty())
+        state_->unusable = QStringLiteral("no valid database URL");
+    else if (url.scheme() != QLatin1String("https") && !(url.scheme() == QLatin1String("http") && loopback))
+        state_->unusable = QStringLiteral("the database URL must use https");
 }
 
 HostedBackend::~HostedBackend() = default;
@@ -108,6 +118,11 @@ static QUrl withAuth(const QString &url, const QString &token)
 
 void HostedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done)
 {
+    if (!state_->unusable.isEmpty()) {
+        qCWarning(lcDatabase).noquote()
+            << "Database read of" << databasePathText(path) << "failed:" << state_->unusable;
+        return;
+    }
     const QString url = requestURL(path, spec);
     std::weak_ptr<State> weak = state_;
     withToken([weak, url, path, spec, done = std::move(done)](const QString &token) {
@@ -152,6 +167,11 @@ void HostedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec,
 
 void HostedBackend::write(const QStringList &path, const QJsonValue &value)
 {
+    if (!state_->unusable.isEmpty()) {
+        qCWarning(lcDatabase).noquote()
+            << "Database write of" << databasePathText(path) << "failed:" << state_->unusable;
+        return;
+    }
     const QString url = requestURL(path, DatabaseQuerySpec());
     const QByteArray body = DatabaseTree::toJson(value);
     std::weak_ptr<State> weak = state_;

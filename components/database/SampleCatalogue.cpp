@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace SampleCatalogue {
@@ -71,8 +70,9 @@ static bool copyFiles(const QString &folder, QString *error)
         const QString from = it.next();
         const QString target = folder + from.mid(source.size());
         QDir().mkpath(QFileInfo(target).absolutePath());
+        // A copy cut short is redone: the store stays empty until the import after it.
         QFile in(from);
-        QSaveFile out(target);
+        QFile out(target);
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
             *error = QStringLiteral("cannot copy ") + from.mid(source.size() + 1);
             return false;
@@ -80,8 +80,7 @@ static bool copyFiles(const QString &folder, QString *error)
         QByteArray bytes = in.readAll();
         if (isText(from))
             bytes.replace(placeholderPrefix().toUtf8(), prefix);
-        out.write(bytes);
-        if (!out.commit()) {
+        if (out.write(bytes) != bytes.size()) {
             *error = QStringLiteral("cannot write ") + target;
             return false;
         }

@@ -106,6 +106,18 @@ TEST_F(HostedBackendTest, RefusalsAndOutagesCallNothingBack)
     expectFailure(root->child("Banner"), "Error");
 }
 
+TEST_F(HostedBackendTest, TheTokenNeverTravelsInTheClearBeyondThisMachine)
+{
+    DatabaseSettings settings;
+    settings.backend = DatabaseSettings::Backend::hosted;
+    settings.hostedURL = "http://mirvo.example";
+    Database::configure(settings, tokens);
+    expectFailure(Database::database()->reference().child("Banner"), "must use https");
+    Database::database()->reference().child("Queries/x").setValue("y");
+    EXPECT_TRUE(waitForLog("Database write of /Queries/x failed: the database URL must use https"));
+    EXPECT_TRUE(fake->requests().isEmpty());
+}
+
 TEST_F(HostedBackendTest, MalformedRepliesAreRejected)
 {
     for (const QByteArray &body : {QByteArray("{\"apk\": tru"), QByteArray("<html>busy</html>"),
