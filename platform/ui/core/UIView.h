@@ -172,10 +172,10 @@ public:
     static void animateWithDuration(double duration, double delay, unsigned options,
                                     const AnimationBlock &animations,
                                     const CompletionBlock &completion = nullptr);
-    static void animateWithDurationSpring(double duration, double delay, CGFloat damping,
-                                          CGFloat velocity, unsigned options,
-                                          const AnimationBlock &animations,
-                                          const CompletionBlock &completion = nullptr);
+    // The spring form (usingSpringWithDamping, initialSpringVelocity).
+    static void animateWithDuration(double duration, double delay, CGFloat damping, CGFloat velocity,
+                                    unsigned options, const AnimationBlock &animations,
+                                    const CompletionBlock &completion = nullptr);
     static void transitionWithView(const Ptr &view, double duration, unsigned options,
                                    const AnimationBlock &animations,
                                    const CompletionBlock &completion = nullptr);

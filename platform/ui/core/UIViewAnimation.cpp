@@ -91,8 +91,8 @@ void UIView::animateWithDuration(double duration, double delay, unsigned options
     run(duration, delay, curveFromOptions(options), animations, completion);
 }
 
-void UIView::animateWithDurationSpring(double duration, double delay, CGFloat, CGFloat, unsigned,
-                                       const AnimationBlock &animations, const CompletionBlock &completion)
+void UIView::animateWithDuration(double duration, double delay, CGFloat, CGFloat, unsigned,
+                                 const AnimationBlock &animations, const CompletionBlock &completion)
 {
     // A spring settles like a strong ease-out; the overshoot is not modelled.
     run(duration, delay, UIViewAnimationCurve::easeOut, animations, completion);
