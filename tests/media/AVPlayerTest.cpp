@@ -1,4 +1,5 @@
 #include "AppTestCase.h"
+#include "Clip.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AVPlayer.h"
@@ -6,13 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-QUrl clipURL()
-{
-    // A 0.6 s, 64x48 H.264 clip kept beside this test.
-    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("tiny.mp4"));
-}
-} // namespace
 
 class AVPlayerTest : public AppTestCase {};
 

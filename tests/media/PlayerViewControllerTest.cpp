@@ -1,4 +1,5 @@
 #include "AppTestCase.h"
+#include "Clip.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AVPlayer.h"
@@ -12,12 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-QUrl clipURL()
-{
-    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("tiny.mp4"));
-}
-} // namespace
 
 class PlayerViewControllerTest : public AppTestCase {
 protected:

@@ -19,6 +19,15 @@ bool numbers(const QJsonValue &v, int count, double *out)
 }
 } // namespace
 
+void NibContext::readNamedColors(const QJsonObject &colors)
+{
+    for (auto it = colors.begin(); it != colors.end(); ++it) {
+        UIColor c;
+        if (NibValue<UIColor>::read(it.value(), *this, c))
+            namedColors.insert(it.key(), c);
+    }
+}
+
 bool NibValue<UIColor>::read(const QJsonValue &v, const NibContext &context, UIColor &out)
 {
     if (v.isString()) {

@@ -7,6 +7,7 @@
 #include "platform/ui/core/UIImage.h"
 #include "platform/ui/core/UIView.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
@@ -20,6 +21,9 @@
 struct NibContext {
     QMap<QString, UIColor> namedColors;
     QString bundlePath = QStringLiteral(":/");
+
+    // The file's "colors" table: name -> colour (entries that are not colours are skipped).
+    void readNamedColors(const QJsonObject &colors);
 };
 
 // Reading one value of a key-value setting from the file. Each read answers false (and leaves the

@@ -35,12 +35,7 @@ UINib::loadNibNamed(const QString &name, const std::shared_ptr<UIResponder> &own
     const auto root = doc.object();
     NibContext context;
     context.bundlePath = bundlePath;
-    const auto colors = root.value("colors").toObject();
-    for (auto it = colors.begin(); it != colors.end(); ++it) {
-        UIColor c;
-        if (NibValue<UIColor>::read(it.value(), context, c))
-            context.namedColors.insert(it.key(), c);
-    }
+    context.readNamedColors(root.value("colors").toObject());
     NibLoader loader(owner, context);
     for (const auto &node : root.value("objects").toArray())
         if (node.isObject())

@@ -158,12 +158,7 @@ std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithData(const QByteArray 
 
 bool UIStoryboard::parse(const QJsonObject &root, QString *error)
 {
-    const auto colors = root.value("colors").toObject();
-    for (auto it = colors.begin(); it != colors.end(); ++it) {
-        UIColor c;
-        if (NibValue<UIColor>::read(it.value(), context_, c))
-            context_.namedColors.insert(it.key(), c);
-    }
+    context_.readNamedColors(root.value("colors").toObject());
     for (const auto &s : root.value("scenes").toArray()) {
         const auto scene = s.toObject();
         const QString id = scene.value("id").toString();
