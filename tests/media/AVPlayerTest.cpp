@@ -4,10 +4,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AVPlayer.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-
 class AVPlayerTest : public AppTestCase {};
 
 TEST_F(AVPlayerTest, PlaysToEndAndNotifiesOnlyForItsOwnItem)

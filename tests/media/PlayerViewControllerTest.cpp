@@ -10,10 +10,6 @@
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/render/UIRenderer.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-
 class PlayerViewControllerTest : public AppTestCase {
 protected:
     void SetUp() override
