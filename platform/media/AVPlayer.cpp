@@ -84,6 +84,7 @@ void AVPlayer::replaceCurrentItemWithPlayerItem(std::shared_ptr<AVPlayerItem> it
     detach();
     item_ = std::move(item);
     frame_ = QImage();
+    pending_.reset();
     attach();
     if (rate_ != 0 && media_)
         media_->play();
@@ -206,11 +207,20 @@ void AVPlayer::onFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid())
         return;
-    QImage image = frame.toImage();
-    if (image.isNull())
-        return;
-    frame_ = std::move(image);
+    // Converting costs; only a frame someone paints needs it.
+    pending_ = std::make_unique<QVideoFrame>(frame);
     notifyObservers();
+}
+
+const QImage &AVPlayer::currentFrame() const
+{
+    if (pending_) {
+        QImage image = pending_->toImage();
+        pending_.reset();
+        if (!image.isNull())
+            frame_ = std::move(image);
+    }
+    return frame_;
 }
 
 void AVPlayer::onStatus(int status)

@@ -49,8 +49,8 @@ public:
     bool isMuted() const { return muted_; }
     void setMuted(bool muted);
 
-    // The video frame last decoded (null before the first one) and the video's size in pixels.
-    const QImage &currentFrame() const { return frame_; }
+    // The video frame last decoded (null before the first one), converted when first asked for.
+    const QImage &currentFrame() const;
     // Called on the main thread whenever a new frame or a change of state arrives; the returned
     // handle keeps the observation alive.
     using Observer = std::function<void()>;
@@ -76,6 +76,7 @@ private:
     float rate_ = 0;
     bool allowsExternalPlayback_ = true;
     bool muted_ = false;
-    QImage frame_;
+    mutable QImage frame_;
+    mutable std::unique_ptr<QVideoFrame> pending_; // decoded but not yet converted
     std::vector<std::weak_ptr<Observer>> observers_;
 };
