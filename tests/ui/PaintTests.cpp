@@ -268,5 +268,19 @@ TEST_F(PaintTests, CornerRadiusClipsAndShadowFallsOutside)
     EXPECT_FALSE(isRed(img.pixelColor(21, 21))); // rounded corner
     EXPECT_LT(img.pixelColor(60, 105).red(), 200); // shadow below the card
     EXPECT_EQ(img.pixelColor(60, 5), QColor(Qt::white)); // nothing above it
+
+    // Without a background the shadow follows what the layer paints (here a small child only).
+    card->setBackgroundColor(std::nullopt);
+    auto dot = UIView::make(CGRectMake(30, 30, 20, 20));
+    dot->setBackgroundColor(UIColor::redColor());
+    card->addSubview(dot);
+    card->layer()->setShadowRadius(0);
+    card->layer()->setShadowOffset({0, 30});
+    const QImage traced = UIRenderer::renderView(root, 1);
+    EXPECT_LT(traced.pixelColor(60, 90).red(), 60);              // under the child, moved down
+    EXPECT_EQ(traced.pixelColor(30, 90), QColor(Qt::white));     // under empty parts of the card
+    // Clipping to the bounds clips the shadow away.
+    card->setClipsToBounds(true);
+    EXPECT_EQ(UIRenderer::renderView(root, 1).pixelColor(60, 90), QColor(Qt::white));
 }
 } // namespace

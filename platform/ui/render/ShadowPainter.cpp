@@ -42,39 +42,67 @@ void boxBlurAlpha(QImage &img, int r)
 }
 } // namespace
 
-void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,
-                 QPointF offset)
+namespace {
+// The alpha of img (device pixels) blurred and tinted, drawn at topLeft in device coordinates.
+void drawBlurred(QPainter &painter, QImage img, QPointF topLeft, const QColor &color, double radiusPixels)
 {
-    if (shape.isEmpty() || color.alpha() == 0)
-        return;
-    const QTransform world = painter.worldTransform();
-    // Work in device pixels so the blur matches the screen's scale.
-    const double scale = std::sqrt(std::abs(world.determinant()));
-    const double pad = radius * 2 + 2;
-    const QRectF area = shape.boundingRect().adjusted(-pad, -pad, pad, pad);
-    const int w = std::max(1, int(std::ceil(area.width() * scale)));
-    const int h = std::max(1, int(std::ceil(area.height() * scale)));
-    if (double(w) * h > 4e7)
-        return; // an absurd shadow is not worth the memory
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter ip(&img);
-        ip.setRenderHint(QPainter::Antialiasing);
-        ip.scale(scale, scale);
-        ip.translate(-area.topLeft());
-        ip.fillPath(shape, Qt::black);
-    }
-    // The platform's radius is roughly twice the Gaussian's sigma; three box passes of r ~ sigma.
-    boxBlurAlpha(img, int(std::lround(radius * scale / 2)));
+    boxBlurAlpha(img, int(std::lround(radiusPixels / 2)));
     {
         QPainter ip(&img);
         ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
         ip.fillRect(img.rect(), color);
     }
     painter.save();
-    painter.translate(area.topLeft() + offset);
-    painter.scale(1 / scale, 1 / scale);
-    painter.drawImage(QPointF(0, 0), img);
+    painter.resetTransform();
+    painter.drawImage(topLeft, img);
     painter.restore();
+}
+
+double scaleOf(const QTransform &t)
+{
+    return std::sqrt(std::abs(t.determinant()));
+}
+} // namespace
+
+void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,
+                 QPointF offset)
+{
+    if (shape.isEmpty() || color.alpha() == 0)
+        return;
+    const QTransform world = painter.worldTransform();
+    const double scale = scaleOf(world);
+    const double pad = radius * 2 + 2;
+    // Work in device pixels so the blur matches the screen's scale.
+    const QRectF area = world.map(shape.translated(offset)).boundingRect().adjusted(-pad * scale, -pad * scale,
+                                                                                    pad * scale, pad * scale);
+    const QRect box = area.toAlignedRect();
+    if (box.isEmpty() || double(box.width()) * box.height() > 4e7)
+        return; // an absurd shadow is not worth the memory
+    QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.setTransform(world * QTransform::fromTranslate(-box.x(), -box.y()));
+        ip.fillPath(shape.translated(offset), Qt::black);
+    }
+    drawBlurred(painter, std::move(img), box.topLeft(), color, radius * scale);
+}
+
+void paintShadowOfImage(QPainter &painter, const QImage &content, QPoint deviceOrigin, const QColor &color,
+                        double radius, QPointF offset)
+{
+    if (content.isNull() || color.alpha() == 0)
+        return;
+    const QTransform world = painter.worldTransform();
+    const double scale = scaleOf(world);
+    const QPointF shift = world.map(offset) - world.map(QPointF(0, 0));
+    const int pad = int(std::ceil(radius * scale * 2 + 2));
+    QImage img(content.width() + 2 * pad, content.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter ip(&img);
+        ip.drawImage(QPoint(pad, pad), content);
+    }
+    drawBlurred(painter, std::move(img), QPointF(deviceOrigin) + shift - QPointF(pad, pad), color, radius * scale);
 }

@@ -76,7 +76,7 @@ void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
     }
 }
 
-void paintBody(QPainter &p, const CALayer &layer);
+void paintBody(QPainter &p, const CALayer &layer, bool withShadow = true);
 
 // The layer (in its own coordinates) with its opacity; grouped through an offscreen image when it
 // has sublayers, so overlapping children do not show through each other.
@@ -85,7 +85,10 @@ void paintGrouped(QPainter &p, const CALayer &layer)
     const float opacity = layer.presentationOpacity();
     if (opacity <= 0.0f)
         return;
-    const bool grouped = (opacity < 1.0f && !layer.sublayers().empty()) || layer.mask();
+    // A shadow without a path follows whatever the layer paints, so it needs the painted image.
+    // A layer that clips to its bounds clips its own shadow away, as on the platform.
+    const bool contentShadow = layer.shadowOpacity() > 0 && !layer.shadowPath() && !layer.masksToBounds();
+    const bool grouped = (opacity < 1.0f && !layer.sublayers().empty()) || layer.mask() || contentShadow;
     if (!grouped) {
         const double was = p.opacity();
         p.setOpacity(was * opacity);
@@ -98,6 +101,8 @@ void paintGrouped(QPainter &p, const CALayer &layer)
         device &= p.worldTransform().mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (layer.masksToBounds())
         device &= p.worldTransform().mapRect(layer.presentationBounds().toQt()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (contentShadow) // the shadow may fall inside the clip where the content does not
+        device = QRect(0, 0, p.device()->width(), p.device()->height());
     if (device.isEmpty())
         return;
     QImage off(device.size(), QImage::Format_ARGB32_Premultiplied);
@@ -107,7 +112,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
         op.setRenderHints(p.renderHints());
         const QTransform toImage = p.worldTransform() * QTransform::fromTranslate(-device.x(), -device.y());
         op.setTransform(toImage);
-        paintBody(op, layer);
+        paintBody(op, layer, !contentShadow);
         if (const auto &mask = layer.mask()) {
             // Only where the mask layer paints does the layer show, as much as the mask is opaque.
             QImage shape(device.size(), QImage::Format_ARGB32_Premultiplied);
@@ -123,23 +128,28 @@ void paintGrouped(QPainter &p, const CALayer &layer)
         }
     }
     p.save();
-    p.resetTransform();
     p.setOpacity(p.opacity() * opacity);
+    if (contentShadow) {
+        QColor c = layer.shadowColor().color;
+        c.setAlphaF(c.alphaF() * std::clamp(layer.shadowOpacity(), 0.0f, 1.0f));
+        paintShadowOfImage(p, off, device.topLeft(), c, layer.shadowRadius(),
+                           {layer.shadowOffset().width, layer.shadowOffset().height});
+    }
+    p.resetTransform();
     p.drawImage(device.topLeft(), off);
     p.restore();
 }
 
-void paintBody(QPainter &p, const CALayer &layer)
+void paintBody(QPainter &p, const CALayer &layer, bool withShadow)
 {
     const CGRect b = layer.presentationBounds();
     const CGFloat radius = layer.cornerRadius();
     const auto background = layer.presentationBackgroundColor();
 
-    if (layer.shadowOpacity() > 0) {
+    if (withShadow && layer.shadowOpacity() > 0 && layer.shadowPath() && !layer.masksToBounds()) {
         QColor c = layer.shadowColor().color;
         c.setAlphaF(c.alphaF() * std::clamp(layer.shadowOpacity(), 0.0f, 1.0f));
-        const QPainterPath shape = layer.shadowPath() ? *layer.shadowPath() : shapeOf(b, radius);
-        paintShadow(p, shape, c, layer.shadowRadius(),
+        paintShadow(p, *layer.shadowPath(), c, layer.shadowRadius(),
                     {layer.shadowOffset().width, layer.shadowOffset().height});
     }
     p.save();
