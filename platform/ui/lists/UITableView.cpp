@@ -33,6 +33,12 @@ void UITableViewCell::build()
     addSubview(separator_);
 }
 
+void UITableViewCell::setSeparator(bool shown, const std::optional<UIColor> &color)
+{
+    separator_->setHidden(!shown);
+    separator_->setBackgroundColor(color.value_or(UIColor::colorWithWhite(0.85, 1)));
+}
+
 void UITableViewCell::setSelected(bool selected, bool)
 {
     selected_ = selected;
@@ -291,6 +297,7 @@ void UITableView::tile()
         if (!cell)
             continue;
         cell->setFrame(frame);
+        cell->setSeparator(separatorStyle_ != UITableViewCellSeparatorStyle::none, separatorColor_);
         cell->setSelected(selected_ && *selected_ == path);
         insertSubview(cell, backgroundView_ ? 1 : 0);
         visible_[path] = cell;

@@ -43,6 +43,8 @@ public:
     void setSelectedBackgroundView(const UIView::Ptr &view);
 
     void layoutSubviews() override;
+    // The table shows or hides the line under the cell by its separator style and colour.
+    void setSeparator(bool shown, const std::optional<UIColor> &color);
 
 private:
     void build();
