@@ -249,6 +249,13 @@ TEST_F(StoryboardTest, BrokenFilesAreRefusedNotFatal)
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->arrangedSubviews().size(), 2u) << "a stack's children are arranged";
     EXPECT_EQ(stack->axis(), UILayoutConstraintAxis::vertical);
+
+    // A prototype of a class that is not a cell still yields a cell.
+    auto odd = UIStoryboard::storyboardWithData(R"({"initialScene": "a", "scenes": [{"id": "a",
+        "view": {"class": "UICollectionView", "prototypes": [{"class": "UILabel", "reuseIdentifier": "x"}]}}]})");
+    auto grid = std::dynamic_pointer_cast<UICollectionView>(odd->instantiateInitialViewController()->view());
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(grid->dequeueReusableCellWithReuseIdentifier("x", {0, 0}));
 }
 
 TEST_F(StoryboardTest, NibsConnectTheOwnerFromAResourceBundle)

@@ -235,13 +235,20 @@ void NibLoader::addPrototypes(const std::shared_ptr<UIView> &view, const QJsonAr
                 StoryboardCellSegues::attach(cell, segues, storyboard, weakScene);
             return cell;
         };
+        // A prototype whose class is not a cell still gives a (plain) cell.
         if (auto cv = std::dynamic_pointer_cast<UICollectionView>(view))
             cv->registerCell(reuseId, [build] {
-                return std::dynamic_pointer_cast<UICollectionViewCell>(build("UICollectionViewCell"));
+                auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(build("UICollectionViewCell"));
+                if (!cell)
+                    qWarning("A collection view's prototype is not a cell class");
+                return cell ? cell : std::make_shared<UICollectionViewCell>(CGRectZero);
             });
         else if (auto tv = std::dynamic_pointer_cast<UITableView>(view))
             tv->registerCell(reuseId, [build] {
-                return std::dynamic_pointer_cast<UITableViewCell>(build("UITableViewCell"));
+                auto cell = std::dynamic_pointer_cast<UITableViewCell>(build("UITableViewCell"));
+                if (!cell)
+                    qWarning("A table view's prototype is not a cell class");
+                return cell ? cell : std::make_shared<UITableViewCell>();
             });
     }
 }
