@@ -291,8 +291,8 @@ TEST_F(CardAlertTest, TypingInTheFieldRaisesTheCardAndTheDoneKeyLowersIt)
 
 TEST_F(CardAlertTest, SuggestionFormScreenshot)
 {
-    auto a = alert(CardAlertControllerStyle::alert);
-    a->addTextField([](const std::shared_ptr<UITextField> &f) { f->setPlaceholder("اكتب اسم الفيلم هنا"); });
+    auto a = CardAlertController::make("أرسل اقتراح", "", nullptr, CardAlertControllerStyle::fullWidth);
+    a->addTextField([](const std::shared_ptr<UITextField> &f) { f->setPlaceholder("اكتب طلبك هنا ..."); });
     a->addAction(button("إرسال"));
     a->addAction(button("إلغاء", CardAlertActionStyle::cancel));
     present(a);
@@ -300,8 +300,11 @@ TEST_F(CardAlertTest, SuggestionFormScreenshot)
     ASSERT_FALSE(shot.isNull());
     const QString dir = qEnvironmentVariable("MIRVO_SCREENSHOTS", QDir::tempPath());
     UIRenderer::savePNG(shot, dir + "/views-card-alert.png");
-    // The card is white on the dimmed screen.
     const CGRect card = a->alertView.lock()->frame();
-    const QColor middle = shot.pixelColor(int(card.midX() * shot.width() / 375), int((card.minY() + 4) * shot.height() / 667));
-    EXPECT_EQ(middle, QColor(Qt::white));
+    EXPECT_EQ(card.size.width, 375 - 36);
+    EXPECT_EQ(a->alertDescription.lock()->frame().size.height, 0) << "an empty description takes no room";
+    // The card is white on the dimmed screen.
+    const double s = shot.width() / 375.0;
+    EXPECT_EQ(shot.pixelColor(int(card.midX() * s), int((card.minY() + 4) * s)), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(int(5 * s), int(5 * s)).alpha(), 255);
 }
