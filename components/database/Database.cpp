@@ -64,6 +64,8 @@ bool DataSnapshot::hasChild(const QString &path) const
 
 // ---- DatabaseQuery
 
+DatabaseQuery::DatabaseQuery() : spec_(std::make_shared<DatabaseQuerySpec>()) {}
+
 DatabaseQuery::DatabaseQuery(std::weak_ptr<DatabaseBackend> backend, QStringList path)
     : backend_(std::move(backend)), path_(std::move(path)),
       spec_(std::make_shared<DatabaseQuerySpec>())

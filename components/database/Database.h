@@ -56,6 +56,9 @@ using DataSnapshotBlock = std::function<void(const DataSnapshot &)>;
 // query and leaves this one as it was.
 class DatabaseQuery {
 public:
+    // A query of no database: it reads nothing (logged). Real ones come from a reference.
+    DatabaseQuery();
+
     DatabaseQuery queryOrderedByKey() const;
     DatabaseQuery queryOrderedByChild(const QString &child) const;
     // Inclusive bounds on the ordering value (on the key when ordered by key).
@@ -83,6 +86,9 @@ protected:
 
 class DatabaseReference final : public DatabaseQuery {
 public:
+    // A reference to no database (for fields set before first use); reads and writes nothing.
+    DatabaseReference() = default;
+
     // path may hold several segments separated by "/"; empty segments are skipped.
     DatabaseReference child(const QString &path) const;
     // A child under a newly generated, time-ordered key (20 characters).

@@ -215,10 +215,11 @@ TEST_P(SharedQueryTest, InvalidPathsAndQueriesAreRefusedWithoutACompletion)
     root->child("Home").queryOrderedByKey().queryStartingAtValue(5)
         .observeSingleEventOfType(DataEventType::value, count);
     root->child("Bad#key").setValue("x");
+    DatabaseReference().child("Home").observeSingleEventOfType(DataEventType::value, count);
     // A read after them completes, so everything before it has been handled.
     ASSERT_TRUE(readOnce(root->child("Banner/apk")));
     EXPECT_EQ(completions, 0);
-    EXPECT_EQ(log.lines().filter("refused").size(), 4) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().filter("refused").size(), 5) << log.lines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedQueryTest,
