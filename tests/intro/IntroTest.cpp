@@ -1,11 +1,13 @@
 #include "AppTestCase.h"
 
+#include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AVPlayerLayer.h"
 #include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
@@ -126,4 +128,21 @@ TEST_F(IntroTest, TheRealMoviePlaysToItsEndAndTheScreenMovesOn)
     // The bundled movie lasts three seconds; the decoder runs in real time.
     ASSERT_TRUE(waitFor([&] { return leftForMain(); }, 10.0));
     EXPECT_EQ(linesOf("Video Finished"), 1);
+}
+
+TEST_F(IntroTest, TheAppsStoryboardGoesFromTheIntroToTheTabBar)
+{
+    registerAppClasses();
+    auto app = UIStoryboard::storyboardWithName("Main");
+    ASSERT_TRUE(app);
+    auto first = std::dynamic_pointer_cast<IntroViewController>(app->instantiateInitialViewController());
+    ASSERT_TRUE(first);
+    window->setRootViewController(first);
+    advance(0);
+    ASSERT_TRUE(first->player);
+    waitFor([&] { return !first->player->currentFrame().isNull(); }, 3.0);
+    postEnd(AVPlayerItemDidPlayToEndTimeNotification, first->player->currentItem().get());
+    advance(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<UITabBarController>(first->presentedViewController()));
+    first->player->pause();
 }
