@@ -5,7 +5,7 @@
 //
 // MIRVO_BENCH_STORE=<folder> keeps the million-record store between runs (built when empty).
 #include "components/database/Database.h"
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 #include "components/database/EmbeddedStore.h"
 #include "components/database/SyntheticCatalogue.h"
 #include "platform/foundation/RunLoop.h"
@@ -130,15 +130,15 @@ int readOnce(const DatabaseQuery &query)
     return children;
 }
 
-DatabaseQuerySpec categorySpec(const QString &term)
+DatabaseQueryParams categoryQuery(const QString &term)
 {
-    DatabaseQuerySpec spec;
-    spec.order = DatabaseQuerySpec::Order::child;
-    spec.child = "type";
-    spec.start = QJsonValue(term);
-    spec.end = QJsonValue(term + kEnd);
-    spec.limitToLast = 30;
-    return spec;
+    DatabaseQueryParams params;
+    params.order = DatabaseQueryParams::Order::child;
+    params.child = "type";
+    params.start = QJsonValue(term);
+    params.end = QJsonValue(term + kEnd);
+    params.limitToLast = 30;
+    return params;
 }
 
 void BM_Import(benchmark::State &state)
@@ -200,22 +200,22 @@ void BM_StorePointLookup(benchmark::State &state)
 void BM_StoreFirstPage(benchmark::State &state)
 {
     EmbeddedStore &s = store(state.range(0));
-    DatabaseQuerySpec spec;
-    spec.limitToLast = 20;
+    DatabaseQueryParams params;
+    params.limitToLast = 20;
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.read({"Home"}, spec));
+        benchmark::DoNotOptimize(s.read({"Home"}, params));
 }
 
 void BM_StoreFurtherPage(benchmark::State &state)
 {
     EmbeddedStore &s = store(state.range(0));
     const auto &keys = built(state.range(0)).keys;
-    DatabaseQuerySpec spec;
-    spec.limitToLast = 20;
+    DatabaseQueryParams params;
+    params.limitToLast = 20;
     size_t i = 0;
     for (auto _ : state) {
-        spec.end = QJsonValue(keys[i++ % keys.size()]);
-        benchmark::DoNotOptimize(s.read({"Home"}, spec));
+        params.end = QJsonValue(keys[i++ % keys.size()]);
+        benchmark::DoNotOptimize(s.read({"Home"}, params));
     }
 }
 
@@ -225,7 +225,7 @@ void BM_StoreCategoryPrefix(benchmark::State &state)
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            s.read({"Home"}, categorySpec(kTerms[qsizetype(i++ % size_t(kTerms.size()))])));
+            s.read({"Home"}, categoryQuery(kTerms[qsizetype(i++ % size_t(kTerms.size()))])));
 }
 
 } // namespace

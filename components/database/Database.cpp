@@ -3,7 +3,7 @@
 #include "components/database/DatabaseBackend.h"
 #include "components/database/DatabaseLog.h"
 #include "components/database/DatabaseOrdering.h"
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 #include "components/database/DatabaseTree.h"
 #include "components/database/EmbeddedBackend.h"
 #include "components/database/HostedBackend.h"
@@ -64,60 +64,60 @@ bool DataSnapshot::hasChild(const QString &path) const
 
 // ---- DatabaseQuery
 
-DatabaseQuery::DatabaseQuery() : spec_(std::make_shared<DatabaseQuerySpec>()) {}
+DatabaseQuery::DatabaseQuery() : params_(std::make_shared<DatabaseQueryParams>()) {}
 
 DatabaseQuery::DatabaseQuery(std::weak_ptr<DatabaseBackend> backend, QStringList path)
     : backend_(std::move(backend)), path_(std::move(path)),
-      spec_(std::make_shared<DatabaseQuerySpec>())
+      params_(std::make_shared<DatabaseQueryParams>())
 {
 }
 
-DatabaseQuery::DatabaseQuery(const DatabaseQuery &base, std::shared_ptr<const DatabaseQuerySpec> spec)
+DatabaseQuery::DatabaseQuery(const DatabaseQuery &base, std::shared_ptr<const DatabaseQueryParams> params)
     : DatabaseQuery(base)
 {
-    spec_ = std::move(spec);
+    params_ = std::move(params);
 }
 
-static DatabaseQuery changed(const DatabaseQuery &q, const DatabaseQuerySpec &base,
-                             const std::function<void(DatabaseQuerySpec &)> &change)
+static DatabaseQuery changed(const DatabaseQuery &q, const DatabaseQueryParams &base,
+                             const std::function<void(DatabaseQueryParams &)> &change)
 {
-    auto spec = std::make_shared<DatabaseQuerySpec>(base);
-    change(*spec);
+    auto params = std::make_shared<DatabaseQueryParams>(base);
+    change(*params);
     struct Maker : DatabaseQuery {
-        Maker(const DatabaseQuery &q, std::shared_ptr<const DatabaseQuerySpec> s)
+        Maker(const DatabaseQuery &q, std::shared_ptr<const DatabaseQueryParams> s)
             : DatabaseQuery(q, std::move(s)) {}
     };
-    return Maker(q, std::move(spec));
+    return Maker(q, std::move(params));
 }
 
 DatabaseQuery DatabaseQuery::queryOrderedByKey() const
 {
-    return changed(*this, *spec_, [](DatabaseQuerySpec &s) {
-        s.order = DatabaseQuerySpec::Order::key;
+    return changed(*this, *params_, [](DatabaseQueryParams &s) {
+        s.order = DatabaseQueryParams::Order::key;
     });
 }
 
 DatabaseQuery DatabaseQuery::queryOrderedByChild(const QString &child) const
 {
-    return changed(*this, *spec_, [child](DatabaseQuerySpec &s) {
-        s.order = DatabaseQuerySpec::Order::child;
+    return changed(*this, *params_, [child](DatabaseQueryParams &s) {
+        s.order = DatabaseQueryParams::Order::child;
         s.child = child;
     });
 }
 
 DatabaseQuery DatabaseQuery::queryStartingAtValue(const QJsonValue &value) const
 {
-    return changed(*this, *spec_, [value](DatabaseQuerySpec &s) { s.start = value; });
+    return changed(*this, *params_, [value](DatabaseQueryParams &s) { s.start = value; });
 }
 
 DatabaseQuery DatabaseQuery::queryEndingAtValue(const QJsonValue &value) const
 {
-    return changed(*this, *spec_, [value](DatabaseQuerySpec &s) { s.end = value; });
+    return changed(*this, *params_, [value](DatabaseQueryParams &s) { s.end = value; });
 }
 
 DatabaseQuery DatabaseQuery::queryLimitedToLast(int n) const
 {
-    return changed(*this, *spec_, [n](DatabaseQuerySpec &s) { s.limitToLast = n; });
+    return changed(*this, *params_, [n](DatabaseQueryParams &s) { s.limitToLast = n; });
 }
 
 QString DatabaseQuery::path() const
@@ -132,10 +132,10 @@ void DatabaseQuery::observeSingleEventOfType(DataEventType, DataSnapshotBlock co
         qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused: invalid path";
         return;
     }
-    const QString problem = validateQuerySpec(*spec_);
+    const QString problem = validateQueryParams(*params_);
     if (!problem.isEmpty()
-        || (spec_->order == DatabaseQuerySpec::Order::child
-            && !DatabaseTree::isValidKey(spec_->child))) {
+        || (params_->order == DatabaseQueryParams::Order::child
+            && !DatabaseTree::isValidKey(params_->child))) {
         qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused:"
                                         << (problem.isEmpty() ? QStringLiteral("invalid child")
                                                               : problem);
@@ -149,7 +149,7 @@ void DatabaseQuery::observeSingleEventOfType(DataEventType, DataSnapshotBlock co
     if (!completion)
         completion = [](const DataSnapshot &) {};
     const QString key = path_.isEmpty() ? QString() : path_.last();
-    backend->read(path_, *spec_, [key, completion](const QJsonValue &value,
+    backend->read(path_, *params_, [key, completion](const QJsonValue &value,
                                                     const std::optional<QStringList> &keys) {
         completion(DataSnapshot(key, value, keys));
     });

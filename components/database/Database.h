@@ -18,7 +18,7 @@
 #include <vector>
 
 class DatabaseBackend;
-struct DatabaseQuerySpec;
+struct DatabaseQueryParams;
 
 enum class DataEventType { value };
 
@@ -74,14 +74,14 @@ public:
 
 protected:
     DatabaseQuery(std::weak_ptr<DatabaseBackend> backend, QStringList path);
-    DatabaseQuery(const DatabaseQuery &base, std::shared_ptr<const DatabaseQuerySpec> spec);
+    DatabaseQuery(const DatabaseQuery &base, std::shared_ptr<const DatabaseQueryParams> params);
 
     // Weak: a reference kept past Database::resetForTesting() (or a new configure()) must not
     // hold the old store open; it then reads and writes nothing.
     std::weak_ptr<DatabaseBackend> backend_;
     QStringList path_;
     bool validPath_ = true; // false after a child() with a segment keys may not hold
-    std::shared_ptr<const DatabaseQuerySpec> spec_;
+    std::shared_ptr<const DatabaseQueryParams> params_;
 };
 
 class DatabaseReference final : public DatabaseQuery {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-struct DatabaseQuerySpec;
+struct DatabaseQueryParams;
 
 // One way of reaching the catalogue. Paths arrive validated.
 class DatabaseBackend {
@@ -15,7 +15,7 @@ public:
                                         const std::optional<QStringList> &orderedKeys)>;
     virtual ~DatabaseBackend() = default;
     // Calls done on the main thread, once, only when the read succeeds; failures are logged.
-    virtual void read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done) = 0;
+    virtual void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done) = 0;
     // Not confirmed; a failure is logged once with the path.
     virtual void write(const QStringList &path, const QJsonValue &value) = 0;
 };

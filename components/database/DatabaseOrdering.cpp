@@ -1,6 +1,6 @@
 #include "components/database/DatabaseOrdering.h"
 
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -121,9 +121,9 @@ QJsonValue childValue(const QJsonValue &node, const QString &key)
     return QJsonValue();
 }
 
-QStringList orderedChildKeys(const QJsonValue &node, const DatabaseQuerySpec &given)
+QStringList orderedChildKeys(const QJsonValue &node, const DatabaseQueryParams &given)
 {
-    const DatabaseQuerySpec spec = given.effective();
+    const DatabaseQueryParams params = given.effective();
     struct Entry {
         QString key;
         QJsonValue sortValue;
@@ -131,15 +131,15 @@ QStringList orderedChildKeys(const QJsonValue &node, const DatabaseQuerySpec &gi
     std::vector<Entry> entries;
     for (const QString &key : childKeys(node)) {
         QJsonValue v;
-        if (spec.order == DatabaseQuerySpec::Order::child) {
+        if (params.order == DatabaseQueryParams::Order::child) {
             const QJsonValue c = childValue(node, key);
-            v = c.isObject() ? c.toObject().value(spec.child) : QJsonValue();
+            v = c.isObject() ? c.toObject().value(params.child) : QJsonValue();
             if (v.isUndefined())
                 v = QJsonValue();
         }
         entries.push_back({key, v});
     }
-    const bool byKey = spec.order != DatabaseQuerySpec::Order::child;
+    const bool byKey = params.order != DatabaseQueryParams::Order::child;
     std::sort(entries.begin(), entries.end(), [byKey](const Entry &a, const Entry &b) {
         if (!byKey) {
             const int c = compareValues(a.sortValue, b.sortValue);
@@ -153,14 +153,14 @@ QStringList orderedChildKeys(const QJsonValue &node, const DatabaseQuerySpec &gi
     };
     QStringList keys;
     for (const Entry &e : entries) {
-        if (spec.start && position(e, *spec.start) < 0)
+        if (params.start && position(e, *params.start) < 0)
             continue;
-        if (spec.end && position(e, *spec.end) > 0)
+        if (params.end && position(e, *params.end) > 0)
             continue;
         keys << e.key;
     }
-    if (spec.limitToLast && keys.size() > *spec.limitToLast)
-        keys = keys.mid(keys.size() - *spec.limitToLast);
+    if (params.limitToLast && keys.size() > *params.limitToLast)
+        keys = keys.mid(keys.size() - *params.limitToLast);
     return keys;
 }
 
@@ -176,20 +176,20 @@ QJsonValue selectChildren(const QJsonValue &node, const QStringList &keys)
 
 } // namespace DatabaseOrdering
 
-QString validateQuerySpec(const DatabaseQuerySpec &given)
+QString validateQueryParams(const DatabaseQueryParams &given)
 {
-    const DatabaseQuerySpec spec = given.effective();
+    const DatabaseQueryParams params = given.effective();
     auto primitive = [](const std::optional<QJsonValue> &v) {
         return !v || !(v->isObject() || v->isArray() || v->isUndefined());
     };
-    if (!primitive(spec.start) || !primitive(spec.end))
+    if (!primitive(params.start) || !primitive(params.end))
         return QStringLiteral("Constraint index field must be a JSON primitive");
-    if (spec.order == DatabaseQuerySpec::Order::key
-        && ((spec.start && !spec.start->isString()) || (spec.end && !spec.end->isString())))
+    if (params.order == DatabaseQueryParams::Order::key
+        && ((params.start && !params.start->isString()) || (params.end && !params.end->isString())))
         return QStringLiteral("Key bounds must be texts");
-    if (spec.order == DatabaseQuerySpec::Order::child && spec.child.isEmpty())
+    if (params.order == DatabaseQueryParams::Order::child && params.child.isEmpty())
         return QStringLiteral("orderBy must name a child");
-    if (spec.limitToLast && *spec.limitToLast <= 0)
+    if (params.limitToLast && *params.limitToLast <= 0)
         return QStringLiteral("limitToLast must be positive");
     return QString();
 }

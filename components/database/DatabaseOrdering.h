@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-struct DatabaseQuerySpec;
+struct DatabaseQueryParams;
 
 // The hosted service's ordering rules, shared by both back ends and the test fake.
 namespace DatabaseOrdering {
@@ -23,7 +23,7 @@ QJsonValue childValue(const QJsonValue &node, const QString &key);
 
 // The children a query returns, in its order: sorted by the ordering child (or key), equal
 // values by key, inside the inclusive bounds, the last N kept.
-QStringList orderedChildKeys(const QJsonValue &node, const DatabaseQuerySpec &spec);
+QStringList orderedChildKeys(const QJsonValue &node, const DatabaseQueryParams &params);
 // An object holding only the given children; null when there are none.
 QJsonValue selectChildren(const QJsonValue &node, const QStringList &keys);
 

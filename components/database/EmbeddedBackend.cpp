@@ -1,7 +1,7 @@
 #include "components/database/EmbeddedBackend.h"
 
 #include "components/database/DatabaseLog.h"
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 #include "components/database/EmbeddedStore.h"
 #include "components/database/SampleCatalogue.h"
 #include "platform/foundation/RunLoop.h"
@@ -73,15 +73,15 @@ void EmbeddedBackend::perform(std::function<void(EmbeddedStore *)> task)
     post([this, task = std::move(task)] { task(store_.get()); });
 }
 
-void EmbeddedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done)
+void EmbeddedBackend::read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done)
 {
-    post([this, path, spec, done = std::move(done), alive = alive_] {
+    post([this, path, params, done = std::move(done), alive = alive_] {
         if (!store_) {
             qCWarning(lcDatabase).noquote()
                 << "Database read of" << databasePathText(path) << "failed: no store";
             return;
         }
-        DatabaseReadResult r = store_->read(path, spec);
+        DatabaseReadResult r = store_->read(path, params);
         if (!r.ok) {
             qCWarning(lcDatabase).noquote()
                 << "Database read of" << databasePathText(path) << "failed:" << r.error;

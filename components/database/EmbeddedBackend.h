@@ -24,7 +24,7 @@ public:
     // Finishes the work already asked for (writes are not lost), then stops.
     ~EmbeddedBackend() override;
 
-    void read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done) override;
+    void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done) override;
     void write(const QStringList &path, const QJsonValue &value) override;
 
     // Runs on the worker after the work asked for before it (tests, tools).

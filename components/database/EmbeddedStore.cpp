@@ -170,19 +170,19 @@ QJsonValue EmbeddedStore::readRoot() const
     return DatabaseTree::normalized(root);
 }
 
-DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQuerySpec &given) const
+DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQueryParams &given) const
 {
     DatabaseReadResult r;
-    const DatabaseQuerySpec spec = given.effective();
-    r.error = validateQuerySpec(spec);
+    const DatabaseQueryParams params = given.effective();
+    r.error = validateQueryParams(params);
     if (!r.error.isEmpty())
         return r;
     r.ok = true;
-    if (path.size() == 1 && !spec.isDefault()) {
-        if (spec.order == DatabaseQuerySpec::Order::key && queryByKey(path[0], spec, r))
+    if (path.size() == 1 && !params.isDefault()) {
+        if (params.order == DatabaseQueryParams::Order::key && queryByKey(path[0], params, r))
             return r;
-        if (spec.order == DatabaseQuerySpec::Order::child && isIndexed(path[0], spec.child)
-            && queryByIndex(path[0], spec, r))
+        if (params.order == DatabaseQueryParams::Order::child && isIndexed(path[0], params.child)
+            && queryByIndex(path[0], params, r))
             return r;
     }
     QJsonValue value;
@@ -193,10 +193,10 @@ DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQu
     else
         value = DatabaseTree::valueAt(getRecord(recordKey(path[0], path[1])).value_or(QJsonValue()),
                                       path, 2);
-    if (spec.isDefault()) {
+    if (params.isDefault()) {
         r.value = value;
     } else {
-        r.orderedKeys = DatabaseOrdering::orderedChildKeys(value, spec);
+        r.orderedKeys = DatabaseOrdering::orderedChildKeys(value, params);
         r.value = DatabaseOrdering::selectChildren(value, *r.orderedKeys);
     }
     return r;
@@ -251,24 +251,24 @@ void EmbeddedStore::materialize(const QString &node, const QStringList &keys,
     r.value = delivered.isEmpty() ? QJsonValue() : QJsonValue(object);
 }
 
-bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQuerySpec &spec,
+bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQueryParams &params,
                                DatabaseReadResult &r) const
 {
     const std::string prefix = recordPrefix(node);
     if (getRecord(prefix))
         return false; // a scalar node: the general path answers
     std::string lo = prefix, hi = prefix;
-    if (spec.start)
-        KeyCodec::appendKey(lo, spec.start->toString());
-    if (spec.end) {
-        KeyCodec::appendKey(hi, spec.end->toString());
+    if (params.start)
+        KeyCodec::appendKey(lo, params.start->toString());
+    if (params.end) {
+        KeyCodec::appendKey(hi, params.end->toString());
         hi.push_back('\0');
     } else {
         hi.push_back('\x03');
     }
     QStringList keys;
     std::vector<std::string> stored;
-    for (auto &[key, value] : scanRange(db_.get(), lo, hi, spec.limitToLast, true)) {
+    for (auto &[key, value] : scanRange(db_.get(), lo, hi, params.limitToLast, true)) {
         size_t pos = prefix.size();
         QString child;
         if (key.size() > prefix.size() && KeyCodec::readKey(key, pos, &child)) {
@@ -280,18 +280,18 @@ bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQuerySpec &spe
     return true;
 }
 
-bool EmbeddedStore::queryByIndex(const QString &node, const DatabaseQuerySpec &spec,
+bool EmbeddedStore::queryByIndex(const QString &node, const DatabaseQueryParams &params,
                                  DatabaseReadResult &r) const
 {
-    const std::string prefix = indexPrefix(node, spec.child);
+    const std::string prefix = indexPrefix(node, params.child);
     std::string lo = prefix, hi = prefix;
-    if (spec.start)
-        KeyCodec::appendValue(lo, *spec.start);
-    if (spec.end)
-        KeyCodec::appendValue(hi, *spec.end);
+    if (params.start)
+        KeyCodec::appendValue(lo, *params.start);
+    if (params.end)
+        KeyCodec::appendValue(hi, *params.end);
     hi.push_back('\xff');
     QStringList keys;
-    for (const auto &entry : scanRange(db_.get(), lo, hi, spec.limitToLast, false)) {
+    for (const auto &entry : scanRange(db_.get(), lo, hi, params.limitToLast, false)) {
         size_t pos = prefix.size();
         QString child;
         if (KeyCodec::skipValue(entry.first, pos) && KeyCodec::readKey(entry.first, pos, &child))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -47,7 +47,7 @@ public:
     EmbeddedStore(const EmbeddedStore &) = delete;
     EmbeddedStore &operator=(const EmbeddedStore &) = delete;
 
-    DatabaseReadResult read(const QStringList &path, const DatabaseQuerySpec &spec) const;
+    DatabaseReadResult read(const QStringList &path, const DatabaseQueryParams &params) const;
     bool write(const QStringList &path, const QJsonValue &value, QString *error);
     // Adds or replaces children of a top-level node in one batch (bulk import). nodeWasEmpty:
     // the caller knows none of them is stored yet, so no old index entries are looked for.
@@ -79,8 +79,8 @@ private:
     void putChild(leveldb::WriteBatch &batch, const QString &node, const QString &child,
                   const std::optional<QJsonValue> &old, const QJsonValue &value) const;
     bool commit(leveldb::WriteBatch &batch, QString *error);
-    bool queryByKey(const QString &node, const DatabaseQuerySpec &spec, DatabaseReadResult &r) const;
-    bool queryByIndex(const QString &node, const DatabaseQuerySpec &spec,
+    bool queryByKey(const QString &node, const DatabaseQueryParams &params, DatabaseReadResult &r) const;
+    bool queryByIndex(const QString &node, const DatabaseQueryParams &params,
                       DatabaseReadResult &r) const;
     // Reads the records of keys (from stored bytes, else by key) into r, in that order.
     void materialize(const QString &node, const QStringList &keys,

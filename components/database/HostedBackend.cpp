@@ -3,7 +3,7 @@
 #include "components/database/Database.h"
 #include "components/database/DatabaseLog.h"
 #include "components/database/DatabaseOrdering.h"
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 #include "components/database/DatabaseTree.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -67,7 +67,7 @@ HostedBackend::HostedBackend(const QString &baseURL,
 
 HostedBackend::~HostedBackend() = default;
 
-QString HostedBackend::requestURL(const QStringList &path, const DatabaseQuerySpec &given) const
+QString HostedBackend::requestURL(const QStringList &path, const DatabaseQueryParams &given) const
 {
     QByteArray url = state_->base.toUtf8();
     for (const QString &segment : path)
@@ -75,19 +75,19 @@ QString HostedBackend::requestURL(const QStringList &path, const DatabaseQuerySp
     url += "/.json";
     if (!path.isEmpty())
         url.remove(url.size() - 6, 1); // "<base>/a/b.json", "<base>/.json" for the root
-    const DatabaseQuerySpec spec = given.effective();
+    const DatabaseQueryParams params = given.effective();
     QByteArrayList query;
-    if (spec.order != DatabaseQuerySpec::Order::none)
+    if (params.order != DatabaseQueryParams::Order::none)
         query << "orderBy="
-                + percent(DatabaseTree::toJson(spec.order == DatabaseQuerySpec::Order::key
+                + percent(DatabaseTree::toJson(params.order == DatabaseQueryParams::Order::key
                                                    ? QStringLiteral("$key")
-                                                   : spec.child));
-    if (spec.start)
-        query << "startAt=" + percent(DatabaseTree::toJson(*spec.start));
-    if (spec.end)
-        query << "endAt=" + percent(DatabaseTree::toJson(*spec.end));
-    if (spec.limitToLast)
-        query << "limitToLast=" + QByteArray::number(*spec.limitToLast);
+                                                   : params.child));
+    if (params.start)
+        query << "startAt=" + percent(DatabaseTree::toJson(*params.start));
+    if (params.end)
+        query << "endAt=" + percent(DatabaseTree::toJson(*params.end));
+    if (params.limitToLast)
+        query << "limitToLast=" + QByteArray::number(*params.limitToLast);
     if (!query.isEmpty())
         url += '?' + query.join('&');
     return QString::fromUtf8(url);
@@ -116,16 +116,16 @@ static QUrl withAuth(const QString &url, const QString &token)
                 QUrl::TolerantMode);
 }
 
-void HostedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done)
+void HostedBackend::read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done)
 {
     if (!state_->unusable.isEmpty()) {
         qCWarning(lcDatabase).noquote()
             << "Database read of" << databasePathText(path) << "failed:" << state_->unusable;
         return;
     }
-    const QString url = requestURL(path, spec);
+    const QString url = requestURL(path, params);
     std::weak_ptr<State> weak = state_;
-    withToken([weak, url, path, spec, done = std::move(done)](const QString &token) {
+    withToken([weak, url, path, params, done = std::move(done)](const QString &token) {
         const auto state = weak.lock();
         if (!state)
             return;
@@ -133,7 +133,7 @@ void HostedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec,
         request.setTransferTimeout(30000);
         QNetworkReply *reply = state->network->get(request);
         QObject::connect(reply, &QNetworkReply::finished, state->network.get(),
-                         [weak, reply, path, spec, done] {
+                         [weak, reply, path, params, done] {
             reply->deleteLater();
             const QByteArray body = reply->readAll();
             const QString where = databasePathText(path);
@@ -151,8 +151,8 @@ void HostedBackend::read(const QStringList &path, const DatabaseQuerySpec &spec,
                 return;
             }
             std::optional<QStringList> keys;
-            if (!spec.isDefault()) {
-                keys = DatabaseOrdering::orderedChildKeys(value, spec);
+            if (!params.isDefault()) {
+                keys = DatabaseOrdering::orderedChildKeys(value, params);
                 value = DatabaseOrdering::selectChildren(value, *keys);
             } else if (value.isObject() && value.toObject().isEmpty()) {
                 value = QJsonValue();
@@ -172,7 +172,7 @@ void HostedBackend::write(const QStringList &path, const QJsonValue &value)
             << "Database write of" << databasePathText(path) << "failed:" << state_->unusable;
         return;
     }
-    const QString url = requestURL(path, DatabaseQuerySpec());
+    const QString url = requestURL(path, DatabaseQueryParams());
     const QByteArray body = DatabaseTree::toJson(value);
     std::weak_ptr<State> weak = state_;
     withToken([weak, url, path, body](const QString &token) {

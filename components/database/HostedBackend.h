@@ -18,11 +18,11 @@ public:
     HostedBackend(const QString &baseURL, std::shared_ptr<DatabaseTokenSource> tokenSource);
     ~HostedBackend() override;
 
-    void read(const QStringList &path, const DatabaseQuerySpec &spec, ReadDone done) override;
+    void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done) override;
     void write(const QStringList &path, const QJsonValue &value) override;
 
     // The request URL without credentials (also what the service's query syntax looks like).
-    QString requestURL(const QStringList &path, const DatabaseQuerySpec &spec) const;
+    QString requestURL(const QStringList &path, const DatabaseQueryParams &params) const;
 
 private:
     struct State;

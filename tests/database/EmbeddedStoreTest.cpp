@@ -29,12 +29,12 @@ protected:
     }
     QStringList prefix(const QString &child, const QString &term)
     {
-        DatabaseQuerySpec spec;
-        spec.order = DatabaseQuerySpec::Order::child;
-        spec.child = child;
-        spec.start = QJsonValue(term);
-        spec.end = QJsonValue(term + QChar(0xF8FF));
-        const DatabaseReadResult r = store->read({"Home"}, spec);
+        DatabaseQueryParams params;
+        params.order = DatabaseQueryParams::Order::child;
+        params.child = child;
+        params.start = QJsonValue(term);
+        params.end = QJsonValue(term + QChar(0xF8FF));
+        const DatabaseReadResult r = store->read({"Home"}, params);
         EXPECT_TRUE(r.ok);
         return r.orderedKeys.value_or(QStringList());
     }
@@ -73,15 +73,15 @@ TEST_F(EmbeddedStoreTest, KeyOrderAndUnindexedOrderMatchTheService)
 {
     for (const char *key : {"b", "10", "-1", "a", "9", "007"})
         put({"Home", key}, QJsonObject{{"desc", QString(key).size()}});
-    DatabaseQuerySpec last3;
+    DatabaseQueryParams last3;
     last3.limitToLast = 3;
     EXPECT_EQ(store->read({"Home"}, last3).orderedKeys, (QStringList{"007", "a", "b"}));
-    DatabaseQuerySpec upTo10 = last3;
+    DatabaseQueryParams upTo10 = last3;
     upTo10.end = QJsonValue("10");
     EXPECT_EQ(store->read({"Home"}, upTo10).orderedKeys, (QStringList{"-1", "9", "10"}));
 
-    DatabaseQuerySpec byDesc; // no index: answered by sorting the node
-    byDesc.order = DatabaseQuerySpec::Order::child;
+    DatabaseQueryParams byDesc; // no index: answered by sorting the node
+    byDesc.order = DatabaseQueryParams::Order::child;
     byDesc.child = "desc";
     EXPECT_EQ(store->read({"Home"}, byDesc).orderedKeys,
               (QStringList{"9", "a", "b", "-1", "10", "007"}));

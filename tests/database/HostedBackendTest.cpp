@@ -2,7 +2,7 @@
 // service's refusals and failures, none of which may call a completion or leak the token.
 #include "DatabaseTestSupport.h"
 
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 #include "components/database/EmbeddedStore.h"
 #include "components/database/HostedBackend.h"
 #include "fixtures/FakeHostedDatabase.h"
@@ -68,23 +68,23 @@ protected:
 TEST_F(HostedBackendTest, RequestsFollowTheServiceSyntaxAndCarryTheToken)
 {
     HostedBackend backend("https://mirvo.example", nullptr);
-    DatabaseQuerySpec spec;
-    spec.order = DatabaseQuerySpec::Order::child;
-    spec.child = "type";
-    spec.start = QJsonValue("كوم");
-    spec.end = QJsonValue(QString("كوم") + QChar(0xF8FF));
-    spec.limitToLast = 30;
-    EXPECT_EQ(backend.requestURL({"Home"}, spec),
+    DatabaseQueryParams params;
+    params.order = DatabaseQueryParams::Order::child;
+    params.child = "type";
+    params.start = QJsonValue("كوم");
+    params.end = QJsonValue(QString("كوم") + QChar(0xF8FF));
+    params.limitToLast = 30;
+    EXPECT_EQ(backend.requestURL({"Home"}, params),
               "https://mirvo.example/Home.json?orderBy=%22type%22"
               "&startAt=%22%D9%83%D9%88%D9%85%22&endAt=%22%D9%83%D9%88%D9%85%EF%A3%BF%22"
               "&limitToLast=30");
-    DatabaseQuerySpec page;
+    DatabaseQueryParams page;
     page.end = QJsonValue("-Nabc");
     page.limitToLast = 20;
     EXPECT_EQ(backend.requestURL({"Home"}, page),
               "https://mirvo.example/Home.json?orderBy=%22%24key%22&endAt=%22-Nabc%22&limitToLast=20");
-    EXPECT_EQ(backend.requestURL({}, DatabaseQuerySpec()), "https://mirvo.example/.json");
-    EXPECT_EQ(backend.requestURL({"Queries", "a b?"}, DatabaseQuerySpec()),
+    EXPECT_EQ(backend.requestURL({}, DatabaseQueryParams()), "https://mirvo.example/.json");
+    EXPECT_EQ(backend.requestURL({"Queries", "a b?"}, DatabaseQueryParams()),
               "https://mirvo.example/Queries/a%20b%3F.json");
 
     const auto apk = readOnce(root->child("Banner/apk"));

@@ -1,7 +1,7 @@
 // The service's ordering rules, the byte encodings that let the store answer them by seeking,
 // the stored-tree rules and push ids.
 #include "components/database/DatabaseOrdering.h"
-#include "components/database/DatabaseQuerySpec.h"
+#include "components/database/DatabaseQueryParams.h"
 #include "components/database/DatabaseTree.h"
 #include "components/database/KeyCodec.h"
 #include "components/database/PushId.h"
@@ -65,8 +65,8 @@ TEST(Ordering, QueriesSortFilterAndKeepTheLastN)
     const QJsonObject node{{"k1", QJsonObject{{"t", "b"}}}, {"k2", QJsonObject{{"t", "a"}}},
                            {"k3", QJsonObject{{"t", "b"}}}, {"k4", QJsonObject{}},
                            {"k5", "scalar"}, {"k6", QJsonObject{{"t", 3}}}};
-    DatabaseQuerySpec byChild;
-    byChild.order = DatabaseQuerySpec::Order::child;
+    DatabaseQueryParams byChild;
+    byChild.order = DatabaseQueryParams::Order::child;
     byChild.child = "t";
     EXPECT_EQ(DatabaseOrdering::orderedChildKeys(node, byChild),
               (QStringList{"k4", "k5", "k6", "k2", "k1", "k3"}));
@@ -75,26 +75,26 @@ TEST(Ordering, QueriesSortFilterAndKeepTheLastN)
     byChild.limitToLast = 2;
     EXPECT_EQ(DatabaseOrdering::orderedChildKeys(node, byChild), (QStringList{"k1", "k3"}));
 
-    DatabaseQuerySpec byKey;
+    DatabaseQueryParams byKey;
     byKey.end = QJsonValue("k3");
     byKey.limitToLast = 2;
     EXPECT_EQ(DatabaseOrdering::orderedChildKeys(node, byKey), (QStringList{"k2", "k3"}));
     EXPECT_EQ(DatabaseOrdering::selectChildren(node, {}), QJsonValue());
 }
 
-TEST(Ordering, QuerySpecsTheServiceRefuses)
+TEST(Ordering, QueryParamssTheServiceRefuses)
 {
-    DatabaseQuerySpec s;
+    DatabaseQueryParams s;
     s.limitToLast = 0;
-    EXPECT_FALSE(validateQuerySpec(s).isEmpty());
+    EXPECT_FALSE(validateQueryParams(s).isEmpty());
     s.limitToLast = 1;
     s.start = QJsonValue(3); // by key (the default order once bounded): texts only
-    EXPECT_FALSE(validateQuerySpec(s).isEmpty());
-    s.order = DatabaseQuerySpec::Order::child;
+    EXPECT_FALSE(validateQueryParams(s).isEmpty());
+    s.order = DatabaseQueryParams::Order::child;
     s.child = "year";
-    EXPECT_TRUE(validateQuerySpec(s).isEmpty());
+    EXPECT_TRUE(validateQueryParams(s).isEmpty());
     s.end = QJsonValue(QJsonArray{1});
-    EXPECT_FALSE(validateQuerySpec(s).isEmpty());
+    EXPECT_FALSE(validateQueryParams(s).isEmpty());
 }
 
 TEST(Tree, StoredTreesDropNullsAndIndexedObjectsReadAsArrays)

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Ordering, bounds and limit of a read. The default spec reads the whole node.
-struct DatabaseQuerySpec {
+// Ordering, bounds and limit of a read. The default reads the whole node.
+struct DatabaseQueryParams {
     enum class Order { none, key, child };
     Order order = Order::none;
     QString child;                  // Order::child: the ordering child's name
@@ -19,15 +19,15 @@ struct DatabaseQuerySpec {
         return order == Order::none && !start && !end && !limitToLast;
     }
     // Bounds and limits need an order; a query that gives none is ordered by key.
-    DatabaseQuerySpec effective() const
+    DatabaseQueryParams effective() const
     {
-        DatabaseQuerySpec s = *this;
+        DatabaseQueryParams s = *this;
         if (s.order == Order::none && !s.isDefault())
             s.order = Order::key;
         return s;
     }
 };
 
-// Why the service would refuse the spec (empty when it is acceptable): key bounds must be texts,
+// Why the service would refuse the query (empty when it is acceptable): key bounds must be texts,
 // bounds must be JSON primitives, a limit must be positive.
-QString validateQuerySpec(const DatabaseQuerySpec &spec);
+QString validateQueryParams(const DatabaseQueryParams &params);
