@@ -1,5 +1,4 @@
 #include "app/AppDelegate.h"
-#include "app/IntroViewController.h"
 
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/ViewClasses.h"
@@ -14,5 +13,5 @@ void registerAppClasses()
     registered = true;
     registerViewClasses();
     NSClassBuilder<AppDelegate>("AppDelegate", "UIResponder");
-    NSClassBuilder<IntroViewController>("IntroViewController", "UIViewController");
+    MIRVO_USE_CLASS(IntroViewController);
 }

@@ -1,0 +1,9 @@
+// Linked into every test program of the components layer or above: posters cached or loading for
+// one test never reach the next.
+#include "AppTestCase.h"
+
+#include "components/imageloader/ImageLoader.h"
+
+namespace {
+const bool registered = (TestHooks::addReset([] { ImageLoader::shared().reset(); }), true);
+} // namespace
