@@ -2,6 +2,8 @@
 # Configures (once) and builds the project in build/, Release, with ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths relative to the checkout, so a fresh clone elsewhere (CI) still hits the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 warn_as_error=OFF
 [ "${CI:-}" = "true" ] && warn_as_error=ON
 if [ ! -f build/build.ninja ]; then
