@@ -85,7 +85,7 @@ UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) co
     }
     const CGFloat scale = context->scale();
     if (mask_.text != text() || mask_.fontName != font().fontName()
-        || mask_.pointSize != font().pointSize() || mask_.size != rect.size || mask_.scale != scale) {
+        || mask_.pointSize != font().pointSize() || mask_.rect != rect || mask_.scale != scale) {
         UIGraphicsBeginImageContextWithOptions(rect.size, false, scale);
         if (!text().isEmpty()) {
             NSStringAttributes attributes;
@@ -95,7 +95,7 @@ UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) co
         }
         const UIImage::Ptr white = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
-        mask_ = {text(), font().fontName(), font().pointSize(), scale, rect.size,
+        mask_ = {text(), font().fontName(), font().pointSize(), scale, rect,
                  white ? white->qImage() : QImage()};
     }
     UIImage::Ptr image;

@@ -66,13 +66,13 @@ private:
     double uniform();
 
     RandomSource random_;
-    // The text's coverage, drawn once in white while text, font and size stay the same; every
-    // text image is a fresh copy of it in its colour (laying text out three times a frame would
-    // cost most of the frame).
+    // The text's coverage, drawn once in white while text, font and rectangle stay the same;
+    // every text image is a fresh copy of it in its colour (laying text out three times a frame
+    // would cost most of the frame). The rectangle's origin counts too: the text is drawn at it.
     struct TextMask {
         QString text, fontName;
         CGFloat pointSize = 0, scale = 0;
-        CGSize size;
+        CGRect rect;
         QImage coverage;
     };
     mutable TextMask mask_;

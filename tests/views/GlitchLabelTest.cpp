@@ -217,6 +217,22 @@ TEST_F(GlitchLabelTest, EmptyLabelShowsNothingAndEmptyBoundsDrawNothing)
     EXPECT_FALSE(empty->combinedImage(0, 0, 0));
 }
 
+TEST_F(GlitchLabelTest, TextImagesFollowTheBoundsOrigin)
+{
+    // The text is drawn at the rectangle's origin: moving the bounds moves the text in the image,
+    // also after an image of the old bounds was made.
+    auto moved = makeLabel();
+    const UIImage::Ptr before = moved->textImage(UIColor::redColor(), moved->bounds());
+    moved->setBounds(CGRectMake(20, 0, 300, 60));
+    const UIImage::Ptr after = moved->textImage(UIColor::redColor(), moved->bounds());
+    auto fresh = makeLabel();
+    fresh->setBounds(CGRectMake(20, 0, 300, 60));
+    const UIImage::Ptr expected = fresh->textImage(UIColor::redColor(), fresh->bounds());
+    ASSERT_TRUE(before && after && expected);
+    EXPECT_NE(after->qImage(), before->qImage());
+    EXPECT_EQ(after->qImage(), expected->qImage());
+}
+
 TEST_F(GlitchLabelTest, ScanLineCopiesTheSourceRowAndTakesTheLastRowForOne)
 {
     auto label = makeLabel();
