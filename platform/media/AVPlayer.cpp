@@ -11,6 +11,7 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -26,6 +27,9 @@ std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithURL(const QUrl &url)
 }
 
 namespace {
+// How long a released Qt player is kept, paused, before it is torn down.
+constexpr int kSettleMilliseconds = 250;
+
 // GStreamer cannot read the compiled-in resources: a bundled movie ("qrc:/intro.mov", or a file
 // URL of ":/intro.mov") is copied once into the caches folder and played from there.
 QUrl playableURL(const QUrl &url)
@@ -132,8 +136,12 @@ void AVPlayer::detach()
     QObject::disconnect(owner_, nullptr, nullptr, nullptr);
     for (QObject *child : owner_->children())
         QObject::disconnect(child, nullptr, owner_, nullptr);
-    media_->stop();
-    owner_->deleteLater();
+    // Not stop(), nor deleting at once: both wait on the main thread for GStreamer to settle,
+    // while GStreamer's video sink waits for the main thread to take its first frame (1 s before
+    // the picture starts, 0.3 s after). Pausing returns at once; once the pipeline has settled,
+    // with the main thread free to serve the sink, tearing it down is quick.
+    media_->pause();
+    QTimer::singleShot(kSettleMilliseconds, owner_, [owner = owner_] { owner->deleteLater(); });
     owner_ = nullptr;
     media_ = nullptr;
 }
