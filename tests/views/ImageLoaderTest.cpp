@@ -1,8 +1,8 @@
 #include "AppTestCase.h"
 
+#include "PngBytes.h"
 #include "components/imageloader/ImageLoader.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -12,17 +12,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray pngOf(QColor color, int w = 4, int h = 6)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A poster host on 127.0.0.1 that counts its hits.
 class PosterServer {

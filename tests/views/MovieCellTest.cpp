@@ -1,5 +1,6 @@
 #include "AppTestCase.h"
 
+#include "PngBytes.h"
 #include "components/imageloader/ImageLoader.h"
 #include "components/rating/StarRatingView.h"
 #include "model/MovieModel.h"
@@ -8,22 +9,10 @@
 #include "platform/ui/render/UIRenderer.h"
 #include "views/MovieCell.h"
 
-#include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 
 namespace {
-
-QByteArray png(QColor color)
-{
-    QImage image(8, 12, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 MovieModel movie(const QString &title, const QString &rate, const QString &image, const QString &tag)
 {
@@ -125,8 +114,8 @@ TEST_F(MovieCellTest, TagShowsOnlyOnTheHomeGridAndHidesAgainOnReuse)
 TEST_F(MovieCellTest, ReusedCellNeverShowsThePreviousTitlesPosterAndACachedPosterShowsAtOnce)
 {
     QHttpServer server;
-    server.route("/a.png", [] { return QHttpServerResponse("image/png", png(Qt::red)); });
-    server.route("/b.png", [] { return QHttpServerResponse("image/png", png(Qt::green)); });
+    server.route("/a.png", [] { return QHttpServerResponse("image/png", pngOf(Qt::red)); });
+    server.route("/b.png", [] { return QHttpServerResponse("image/png", pngOf(Qt::green)); });
     const quint16 port = server.listen(QHostAddress::LocalHost, 0);
     const QString a = QStringLiteral("http://127.0.0.1:%1/a.png").arg(port);
     const QString b = QStringLiteral("http://127.0.0.1:%1/b.png").arg(port);
