@@ -25,6 +25,18 @@ public:
     std::weak_ptr<UILabel> caption;
 };
 
+// An app's own grid class that watches touches itself: its cells' segues still fire.
+class TouchGrid : public UICollectionView {
+public:
+    using UICollectionView::UICollectionView;
+    int touches = 0;
+    void touchesEnded(const UITouchSet &set, const UIEvent *event) override
+    {
+        ++touches;
+        UICollectionView::touchesEnded(set, event);
+    }
+};
+
 // A screen with outlets, an action, a grid and segues.
 class GridScreen : public UIViewController,
                    public UICollectionViewDataSource,
@@ -74,6 +86,8 @@ MIRVO_REGISTER_CLASS(PosterCell, UICollectionViewCell)
     cls.outlet("caption", &PosterCell::caption);
 }
 
+MIRVO_REGISTER_CLASS(TouchGrid, UICollectionView) {}
+
 MIRVO_REGISTER_CLASS(GridScreen, UIViewController)
 {
     cls.outlet("grid", &GridScreen::grid)
@@ -99,7 +113,7 @@ static const char *kStoryboard = R"({
           "constraints": [{"attribute": "height", "constant": 40, "outlet": "headerHeight"}]},
          {"class": "UIButton", "frame": [0, 40, 100, 30], "properties": {"title": "Share"},
           "actions": [{"selector": "share:", "event": "touchUpInside"}]},
-         {"class": "UICollectionView", "outlet": "grid", "frame": [0, 80, 375, 400],
+         {"class": "TouchGrid", "outlet": "grid", "frame": [0, 80, 375, 400],
           "connections": {"dataSource": "owner", "delegate": "owner"},
           "properties": {"layout": {"itemSize": [100, 100], "minimumLineSpacing": 10}},
           "prototypes": [
@@ -122,6 +136,7 @@ protected:
         UIWindow::resetForTesting();
         MIRVO_USE_CLASS(PosterCell);
         MIRVO_USE_CLASS(GridScreen);
+        MIRVO_USE_CLASS(TouchGrid);
         window = std::make_shared<UIWindow>();
     }
     void TearDown() override
@@ -188,17 +203,28 @@ TEST_F(StoryboardTest, ActionsSeguesAndPrototypeCells)
     screen->events.clear();
 
     // Prototype cells come from the file, with their own outlets; a tap selects, then the cell's
-    // segue prepares with the cell as sender and pushes.
+    // segue prepares (reading the selection) with the cell as sender and pushes, and only then
+    // does the delegate hear of the selection, as on the platform.
     auto grid = screen->grid.lock();
     auto cell = std::dynamic_pointer_cast<PosterCell>(grid->cellForItemAtIndexPath({0, 1}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->caption.lock()->text(), "1");
     window->tapView(cell);
-    EXPECT_EQ(screen->events, QStringList({"select:1", "prepare:movie:cell:detail:1"}));
+    EXPECT_EQ(screen->events, QStringList({"prepare:movie:cell:detail:1", "select:1"}));
+    EXPECT_EQ(std::dynamic_pointer_cast<TouchGrid>(grid)->touches, 1);
     advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     const QString shots = qEnvironmentVariable("MIRVO_SCREENSHOTS", home());
     UIRenderer::savePNG(UIRenderer::renderWindow(window, 2), QDir(shots).filePath("pushed.png"));
+
+    // Back on the grid the item is still selected: tapping it again opens it again.
+    nav->popViewControllerAnimated(false);
+    advance(0);
+    screen->events.clear();
+    window->tapView(grid->cellForItemAtIndexPath({0, 1}));
+    EXPECT_EQ(screen->events, QStringList({"prepare:movie:cell:detail:1", "select:1"}));
+    advance(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
 
     // Performed by identifier from the screen itself.
     nav->popViewControllerAnimated(false);

@@ -7,6 +7,13 @@
 #include <memory>
 #include <vector>
 
+class UIView;
+
+// Told of the cell a tap has just selected, after the list records the selection and before its
+// delegate's didSelect: the storyboard starts a prototype cell's segues here, in the platform's
+// order, for lists of any class.
+using ListCellTapHandler = std::function<void(const std::shared_ptr<UIView> &cell)>;
+
 // Cells by reuse identifier: the registered factory makes new ones, cells leaving the screen wait
 // here to be dequeued again (prepareForReuse runs then). Shared by the collection and table views.
 template <class Cell> class ReusePool {

@@ -423,6 +423,9 @@ void UICollectionView::tapAt(CGPoint point)
                     d->didDeselectItemAtIndexPath(*this, p);
             }
     selectItemAtIndexPath(*path, true, UICollectionViewScrollPosition::none);
+    if (cellTapHandler_)
+        if (auto cell = cellForItemAtIndexPath(*path))
+            cellTapHandler_(cell);
     if (d)
         d->didSelectItemAtIndexPath(*this, *path);
 }

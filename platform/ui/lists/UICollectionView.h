@@ -112,6 +112,7 @@ public:
     bool allowsMultipleSelection() const { return allowsMultiple_; }
     void setAllowsMultipleSelection(bool on) { allowsMultiple_ = on; }
     std::vector<NSIndexPath> indexPathsForSelectedItems() const;
+    void setCellTapHandler(ListCellTapHandler handler) { cellTapHandler_ = std::move(handler); }
     void selectItemAtIndexPath(const NSIndexPath &path, bool animated,
                                UICollectionViewScrollPosition position);
     void deselectItemAtIndexPath(const NSIndexPath &path, bool animated);
@@ -139,6 +140,7 @@ private:
     ReusePool<UICollectionViewCell> pool_;
     std::map<NSIndexPath, std::shared_ptr<UICollectionViewCell>> visible_;
     std::set<NSIndexPath> selected_;
+    ListCellTapHandler cellTapHandler_;
     std::vector<long> counts_;
     UIView::Ptr backgroundView_;
     bool allowsSelection_ = true;

@@ -426,6 +426,9 @@ void UITableView::touchesEnded(const UITouchSet &touches, const UIEvent *)
     if (!path)
         return;
     selectRowAtIndexPath(*path, true, UITableViewScrollPosition::none);
+    if (cellTapHandler_)
+        if (auto cell = cellForRowAtIndexPath(*path))
+            cellTapHandler_(cell);
     if (auto d = tableDelegate())
         d->didSelectRowAtIndexPath(*this, *path);
 }

@@ -140,6 +140,7 @@ public:
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool on) { allowsSelection_ = on; }
     std::optional<NSIndexPath> indexPathForSelectedRow() const;
+    void setCellTapHandler(ListCellTapHandler handler) { cellTapHandler_ = std::move(handler); }
     void selectRowAtIndexPath(const NSIndexPath &path, bool animated, UITableViewScrollPosition position);
     void deselectRowAtIndexPath(const NSIndexPath &path, bool animated);
 
@@ -166,6 +167,7 @@ private:
     ReusePool<UITableViewCell> pool_;
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
     std::optional<NSIndexPath> selected_;
+    ListCellTapHandler cellTapHandler_;
     std::vector<RowFrame> rows_;
     std::vector<long> counts_;
     UIView::Ptr headerView_, footerView_, backgroundView_;

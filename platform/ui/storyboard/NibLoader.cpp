@@ -102,20 +102,7 @@ void NibLoader::applyProperties(UIResponder &object, const QString &cls, const Q
 std::shared_ptr<UIView> NibLoader::buildView(const QJsonObject &node)
 {
     QString cls = node.value("class").toString(QStringLiteral("UIView"));
-    const bool hasCellSegues = [&] {
-        for (const auto &p : node.value("prototypes").toArray())
-            if (!p.toObject().value("segues").toArray().isEmpty())
-                return true;
-        return false;
-    }();
-    UIView::Ptr view;
-    // Lists whose prototype cells trigger segues need to see selections.
-    if (hasCellSegues && cls == QLatin1String("UICollectionView"))
-        view = std::make_shared<StoryboardCollectionView>();
-    else if (hasCellSegues && cls == QLatin1String("UITableView"))
-        view = std::make_shared<StoryboardTableView>();
-    else
-        view = std::dynamic_pointer_cast<UIView>(NSClassRegistry::make(cls, "UIView"));
+    auto view = std::dynamic_pointer_cast<UIView>(NSClassRegistry::make(cls, "UIView"));
     if (!view) {
         qWarning("%s is not a view class", qPrintable(cls));
         view = UIView::make();
@@ -212,6 +199,7 @@ void NibLoader::addPrototypes(const std::shared_ptr<UIView> &view, const QJsonAr
     if (prototypes.isEmpty())
         return;
     auto scene = std::dynamic_pointer_cast<UIViewController>(owner_);
+    bool cellSegues = false;
     for (const auto &p : prototypes) {
         const auto node = p.toObject();
         const QString reuseId = node.value("reuseIdentifier").toString();
@@ -235,6 +223,7 @@ void NibLoader::addPrototypes(const std::shared_ptr<UIView> &view, const QJsonAr
                 StoryboardCellSegues::attach(cell, segues, storyboard, weakScene);
             return cell;
         };
+        cellSegues = cellSegues || !node.value("segues").toArray().isEmpty();
         // A prototype whose class is not a cell still gives a (plain) cell.
         if (auto cv = std::dynamic_pointer_cast<UICollectionView>(view))
             cv->registerCell(reuseId, [build] {
@@ -251,6 +240,13 @@ void NibLoader::addPrototypes(const std::shared_ptr<UIView> &view, const QJsonAr
                 return cell ? cell : std::make_shared<UITableViewCell>();
             });
     }
+    if (!cellSegues)
+        return;
+    auto fire = [](const std::shared_ptr<UIView> &cell) { StoryboardCellSegues::trigger(cell); };
+    if (auto cv = std::dynamic_pointer_cast<UICollectionView>(view))
+        cv->setCellTapHandler(fire);
+    else if (auto tv = std::dynamic_pointer_cast<UITableView>(view))
+        tv->setCellTapHandler(fire);
 }
 
 void NibLoader::embed(const std::shared_ptr<UIView> &container, const QString &sceneId)

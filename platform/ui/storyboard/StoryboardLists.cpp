@@ -56,28 +56,3 @@ bool StoryboardCellSegues::trigger(const std::shared_ptr<UIView> &cell)
     }
     return true;
 }
-
-void StoryboardCollectionView::touchesEnded(const UITouchSet &touches, const UIEvent *event)
-{
-    auto before = indexPathsForSelectedItems();
-    std::set<NSIndexPath> was(before.begin(), before.end());
-    auto keep = sharedAs<UIView>();
-    UICollectionView::touchesEnded(touches, event);
-    for (const auto &path : indexPathsForSelectedItems())
-        if (!was.count(path))
-            if (auto cell = cellForItemAtIndexPath(path)) {
-                StoryboardCellSegues::trigger(cell);
-                break;
-            }
-}
-
-void StoryboardTableView::touchesEnded(const UITouchSet &touches, const UIEvent *event)
-{
-    auto before = indexPathForSelectedRow();
-    auto keep = sharedAs<UIView>();
-    UITableView::touchesEnded(touches, event);
-    auto after = indexPathForSelectedRow();
-    if (after && after != before)
-        if (auto cell = cellForRowAtIndexPath(*after))
-            StoryboardCellSegues::trigger(cell);
-}
