@@ -52,7 +52,7 @@ bool StoryboardCellSegues::trigger(const std::shared_ptr<UIView> &cell)
         const QString id = s.toObject().value("id").toString();
         if (!scene->shouldPerformSegueWithIdentifier(id, cell))
             continue;
-        storyboard->performSegueSpec(scene, s.toObject(), cell);
+        storyboard->performSegueEntry(scene, s.toObject(), cell);
     }
     return true;
 }

@@ -88,28 +88,28 @@ struct DepthGuard {
 
 UIStoryboardSegue::UIStoryboardSegue(QString identifier, std::shared_ptr<UIViewController> source,
                                      std::shared_ptr<UIViewController> destination,
-                                     QJsonObject spec)
+                                     QJsonObject entry)
     : identifier_(std::move(identifier)), source_(std::move(source)),
-      destination_(std::move(destination)), spec_(std::move(spec))
+      destination_(std::move(destination)), entry_(std::move(entry))
 {
 }
 
 QString UIStoryboardSegue::kind() const
 {
-    return spec_.value("kind").toString(QStringLiteral("show"));
+    return entry_.value("kind").toString(QStringLiteral("show"));
 }
 
 void UIStoryboardSegue::perform()
 {
     if (!source_ || !destination_)
         return;
-    const bool animated = spec_.value("animated").toBool(true);
+    const bool animated = entry_.value("animated").toBool(true);
     const QString k = kind();
     if (k == QLatin1String("present") || k == QLatin1String("modal")) {
         destination_->setModalPresentationStyle(presentationFrom(
-            spec_.value("presentation").toString(), destination_->modalPresentationStyle()));
+            entry_.value("presentation").toString(), destination_->modalPresentationStyle()));
         destination_->setModalTransitionStyle(transitionFrom(
-            spec_.value("transition").toString(), destination_->modalTransitionStyle()));
+            entry_.value("transition").toString(), destination_->modalTransitionStyle()));
         source_->presentViewController(destination_, animated);
         return;
     }
@@ -330,17 +330,17 @@ void UIStoryboard::performSegue(const std::shared_ptr<UIViewController> &source,
         qWarning("Receiver has no segue with identifier '%s'", qPrintable(identifier));
         return;
     }
-    performSegueSpec(source, segue, sender);
+    performSegueEntry(source, segue, sender);
 }
 
-void UIStoryboard::performSegueSpec(const std::shared_ptr<UIViewController> &source,
-                                    const QJsonObject &spec,
-                                    const std::shared_ptr<UIResponder> &sender)
+void UIStoryboard::performSegueEntry(const std::shared_ptr<UIViewController> &source,
+                                     const QJsonObject &entry,
+                                     const std::shared_ptr<UIResponder> &sender)
 {
-    auto destination = instantiateScene(spec.value("destination").toString());
+    auto destination = instantiateScene(entry.value("destination").toString());
     if (!destination)
         return;
-    UIStoryboardSegue segue(spec.value("id").toString(), source, destination, spec);
+    UIStoryboardSegue segue(entry.value("id").toString(), source, destination, entry);
     source->prepareForSegue(segue, sender);
     segue.perform();
 }

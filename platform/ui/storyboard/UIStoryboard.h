@@ -18,7 +18,7 @@ class UIViewController;
 class UIStoryboardSegue {
 public:
     UIStoryboardSegue(QString identifier, std::shared_ptr<UIViewController> source,
-                      std::shared_ptr<UIViewController> destination, QJsonObject spec = {});
+                      std::shared_ptr<UIViewController> destination, QJsonObject entry = {});
     virtual ~UIStoryboardSegue() = default;
 
     const QString &identifier() const { return identifier_; }
@@ -31,7 +31,7 @@ private:
     QString identifier_;
     std::shared_ptr<UIViewController> source_;
     std::shared_ptr<UIViewController> destination_;
-    QJsonObject spec_;
+    QJsonObject entry_;
 };
 
 // A storyboard file (resources/<name>.storyboard.json): scenes with their controller class, view
@@ -55,8 +55,8 @@ public:
     std::shared_ptr<UIView> instantiateViewForController(UIViewController &controller);
     void performSegue(const std::shared_ptr<UIViewController> &source, const QString &identifier,
                       const std::shared_ptr<UIResponder> &sender);
-    void performSegueSpec(const std::shared_ptr<UIViewController> &source, const QJsonObject &segue,
-                          const std::shared_ptr<UIResponder> &sender);
+    void performSegueEntry(const std::shared_ptr<UIViewController> &source, const QJsonObject &segue,
+                           const std::shared_ptr<UIResponder> &sender);
     const NibContext &context() const { return context_; }
     QStringList sceneIds() const { return scenes_.keys(); }
 
