@@ -2,8 +2,10 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -150,6 +152,136 @@ std::optional<QVariant> fromNode(plist_t node, int depth)
     }
 }
 
+// libplist parses recursively and gives every reference its own copy of the object it names, so
+// a few hundred hostile bytes (a deep chain of arrays, or arrays that each name the next one twice)
+// would exhaust the stack or the memory before the depth check above is reached. The object graph
+// is therefore measured first, without recursion: its depth and the number of nodes its expansion
+// would make.
+constexpr uint64_t kMaxNodes = 2'000'000;
+
+uint64_t bigEndian(const uint8_t *p, unsigned width)
+{
+    uint64_t v = 0;
+    for (unsigned i = 0; i < width; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+class BinaryShape {
+public:
+    explicit BinaryShape(const QByteArray &bytes)
+        : d_(reinterpret_cast<const uint8_t *>(bytes.constData())), size_(uint64_t(bytes.size()))
+    {
+    }
+
+    bool isSafe()
+    {
+        if (!readTrailer())
+            return false;
+        height_.assign(count_, kUnseen);
+        nodes_.assign(count_, 0);
+        if (!open(top_))
+            return false;
+        while (!stack_.empty()) {
+            Frame &f = stack_.back();
+            if (f.next < f.refCount) {
+                const uint64_t child = bigEndian(d_ + f.refsAt + f.next * refSize_, refSize_);
+                ++f.next;
+                if (child >= count_ || height_[child] == kOpen) // out of range, or a cycle
+                    return false;
+                if (height_[child] == kUnseen) {
+                    if (!open(child))
+                        return false;
+                } else if (!add(f, height_[child], nodes_[child])) {
+                    return false;
+                }
+                continue;
+            }
+            const unsigned height = f.refCount ? f.maxChildHeight + 1 : 0;
+            const uint64_t nodes = f.nodes;
+            if (height > unsigned(kMaxDepth))
+                return false;
+            height_[f.object] = uint8_t(height);
+            nodes_[f.object] = uint32_t(nodes);
+            stack_.pop_back();
+            if (!stack_.empty() && !add(stack_.back(), height, nodes))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr uint8_t kUnseen = 0xFF;
+    static constexpr uint8_t kOpen = 0xFE;
+    struct Frame {
+        uint64_t object, refsAt, refCount, next;
+        unsigned maxChildHeight;
+        uint64_t nodes;
+    };
+
+    // Trailer: 6 unused bytes, offset width, reference width, object count, top object, offset
+    // table position. Objects lie between the header and the offset table.
+    bool readTrailer()
+    {
+        if (size_ < 8 + 32)
+            return false;
+        const uint8_t *t = d_ + size_ - 32;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        count_ = bigEndian(t + 8, 8);
+        top_ = bigEndian(t + 16, 8);
+        table_ = bigEndian(t + 24, 8);
+        return offsetSize_ >= 1 && offsetSize_ <= 8 && refSize_ >= 1 && refSize_ <= 8 && count_ > 0
+            && count_ <= kMaxNodes && top_ < count_ && table_ >= 8 && table_ <= size_ - 32
+            && count_ * offsetSize_ <= size_ - 32 - table_;
+    }
+
+    bool open(uint64_t object)
+    {
+        const uint64_t at = bigEndian(d_ + table_ + object * offsetSize_, offsetSize_);
+        if (at < 8 || at >= table_)
+            return false;
+        const unsigned kind = d_[at] >> 4;
+        uint64_t count = d_[at] & 0xF;
+        uint64_t refsAt = at + 1;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) { // not a container
+            count = 0;
+        } else if (count == 0xF) { // the count follows as an integer object
+            if (refsAt >= table_ || (d_[refsAt] >> 4) != 0x1 || (d_[refsAt] & 0xF) > 3)
+                return false;
+            const unsigned width = 1u << (d_[refsAt] & 0xF);
+            if (refsAt + 1 + width > table_)
+                return false;
+            count = bigEndian(d_ + refsAt + 1, width);
+            refsAt += 1 + width;
+        }
+        if (count > kMaxNodes)
+            return false;
+        if (kind == 0xD)
+            count *= 2; // keys, then values
+        if (count * refSize_ > table_ - refsAt)
+            return false;
+        height_[object] = kOpen;
+        stack_.push_back({object, refsAt, count, 0, 0, 1});
+        return stack_.size() <= size_t(kMaxDepth) + 1;
+    }
+
+    static bool add(Frame &parent, unsigned childHeight, uint64_t childNodes)
+    {
+        parent.maxChildHeight = std::max(parent.maxChildHeight, childHeight);
+        parent.nodes += childNodes;
+        return parent.nodes <= kMaxNodes;
+    }
+
+    const uint8_t *d_;
+    uint64_t size_;
+    unsigned offsetSize_ = 0, refSize_ = 0;
+    uint64_t count_ = 0, top_ = 0, table_ = 0;
+    std::vector<uint8_t> height_;
+    std::vector<uint32_t> nodes_;
+    std::vector<Frame> stack_;
+};
+
 } // namespace
 
 namespace PropertyList {
@@ -171,7 +303,7 @@ std::optional<QByteArray> binaryData(const QVariant &root)
 
 std::optional<QVariant> fromBinaryData(const QByteArray &data)
 {
-    if (data.size() < 8 || !data.startsWith("bplist00"))
+    if (data.size() < 8 || !data.startsWith("bplist00") || !BinaryShape(data).isSafe())
         return std::nullopt;
     plist_t raw = nullptr;
     plist_from_bin(data.constData(), uint32_t(data.size()), &raw);

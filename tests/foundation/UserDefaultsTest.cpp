@@ -68,6 +68,53 @@ TEST_F(UserDefaultsTest, DamagedPropertyListsNeverCrashTheDecoder)
     SUCCEED();
 }
 
+namespace {
+// A binary property list of `levels` nested arrays, each holding `fanout` references to the next
+// one (the innermost is empty): deep, or tiny on disk but huge once every reference is expanded.
+QByteArray nestedArrays(uint32_t levels, uint8_t fanout)
+{
+    const auto bigEndian = [](QByteArray &out, uint64_t v, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray data("bplist00");
+    QList<uint32_t> offsets;
+    for (uint32_t i = 0; i < levels; ++i) {
+        offsets << uint32_t(data.size());
+        const bool innermost = i + 1 == levels;
+        data.append(char(0xA0 | (innermost ? 0 : fanout)));
+        for (int r = 0; !innermost && r < fanout; ++r)
+            bigEndian(data, i + 1, 4);
+    }
+    const uint64_t table = uint64_t(data.size());
+    for (uint32_t offset : offsets)
+        bigEndian(data, offset, 4);
+    data.append(QByteArray(6, '\0'));
+    data.append(char(4)).append(char(4));
+    bigEndian(data, levels, 8);
+    bigEndian(data, 0, 8);
+    bigEndian(data, table, 8);
+    return data;
+}
+} // namespace
+
+TEST_F(UserDefaultsTest, HostileNestingAndSharingAreRefusedBeforeParsing)
+{
+    ASSERT_TRUE(PropertyList::fromBinaryData(nestedArrays(65, 1))) << "64 levels below the root decode";
+    EXPECT_FALSE(PropertyList::fromBinaryData(nestedArrays(66, 1)));
+    EXPECT_FALSE(PropertyList::fromBinaryData(nestedArrays(200000, 1))) << "would overflow the stack";
+    EXPECT_FALSE(PropertyList::fromBinaryData(nestedArrays(40, 2))) << "2^40 nodes once expanded";
+    EXPECT_TRUE(PropertyList::fromBinaryData(nestedArrays(12, 2)));
+
+    // The same file as preferences: set aside, never a crash.
+    QFile f(NSUserDefaults::storePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(nestedArrays(200000, 1));
+    f.close();
+    EXPECT_FALSE(relaunched().stringForKey("ads"));
+    EXPECT_TRUE(QFile::exists(NSUserDefaults::storePath() + ".corrupt"));
+}
+
 TEST_F(UserDefaultsTest, MissingFileIsAnEmptyStore)
 {
     EXPECT_FALSE(defaults().stringForKey("ads"));
