@@ -176,6 +176,8 @@ void AVPlayerViewController::refreshControls()
 void AVPlayerViewController::viewDidAppear(bool animated)
 {
     UIViewController::viewDidAppear(animated);
+    if (ticker_)
+        ticker_->invalidate(); // one ticker, however the appearances pair up
     std::weak_ptr<UIResponder> weakSelf = weak_from_this();
     ticker_ = NSTimer::timerWithTimeInterval(0.25, true, [weakSelf](NSTimer &t) {
         if (auto self = weakSelf.lock())
