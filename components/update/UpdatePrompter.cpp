@@ -28,7 +28,15 @@ QNetworkAccessManager &network()
     static QNetworkAccessManager *manager = new QNetworkAccessManager();
     return *manager;
 }
+
+unsigned nextCheck = 0;
 } // namespace
+
+void UpdatePrompter::answer(unsigned check, const QByteArray &json)
+{
+    if (slot() && slot()->check_ == check)
+        slot()->evaluate(json);
+}
 
 UpdatePrompter::UpdatePrompter()
 {
@@ -58,16 +66,13 @@ void UpdatePrompter::checkVersion(VersionCheckType type)
         if (lastAlert > 0 && QDateTime::currentSecsSinceEpoch() - lastAlert < qint64(type) * 86400)
             return;
     }
-    const unsigned generation = ++generation_;
+    const unsigned check = check_ = ++nextCheck;
     const QString source = BackendConfiguration::shared().value("latestVersionURL").trimmed();
     const QUrl url(source);
     if (url.scheme() == "qrc" || url.isLocalFile()) {
         auto bytes = NSFileManager::defaultManager().contentsOfURL(NSURL::fromQUrl(url));
         if (bytes)
-            NSRunLoop::dispatchMain([this, generation, data = *bytes] {
-                if (generation == generation_)
-                    evaluate(data);
-            });
+            NSRunLoop::dispatchMain([check, data = *bytes] { answer(check, data); });
         return;
     }
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
@@ -75,11 +80,10 @@ void UpdatePrompter::checkVersion(VersionCheckType type)
     QNetworkRequest request(url);
     request.setTransferTimeout(15000);
     QNetworkReply *reply = network().get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, generation] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, check] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError || !slot() || generation != slot()->generation_)
-            return;
-        slot()->evaluate(reply->read(64 * 1024));
+        if (reply->error() == QNetworkReply::NoError)
+            answer(check, reply->read(64 * 1024));
     });
 }
 

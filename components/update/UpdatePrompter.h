@@ -55,6 +55,9 @@ public:
 
 private:
     UpdatePrompter();
+    // The source's answer to check number `check`: evaluated by the shared prompter only when that
+    // is its latest check, so a late answer never reaches a replaced (freed) prompter.
+    static void answer(unsigned check, const QByteArray &json);
     void evaluate(const QByteArray &json);
     void present(const Alert &alert);
     void chosen(int button, const QString &version);
@@ -62,5 +65,5 @@ private:
     Presenter presenter_;
     std::optional<QString> lastSeenVersion_;
     int alertsShown_ = 0;
-    unsigned generation_ = 0;
+    unsigned check_ = 0; // numbered across instances
 };

@@ -99,6 +99,14 @@ TEST_F(UpdatePrompterTest, AlertTextsAndButtonsFollowTheSettings)
     prompter().alertType = UpdatePrompter::none;
     check();
     EXPECT_EQ(alerts.size(), 3u);
+
+    // An answer still on its way when the shared prompter is replaced goes nowhere.
+    prompter().alertType = UpdatePrompter::option;
+    prompter().checkVersion(UpdatePrompter::immediately);
+    UpdatePrompter::resetForTesting();
+    prompter().setPresenterForTesting([this](const UpdatePrompter::Alert &alert, auto) { alerts.push_back(alert); });
+    advance(0);
+    EXPECT_EQ(alerts.size(), 3u);
 }
 
 TEST_F(UpdatePrompterTest, ReadsTheLatestVersionOverHttp)
