@@ -10,6 +10,7 @@
 #include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/lists/UICollectionView.h"
+#include "platform/ui/lists/UITableView.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "platform/ui/storyboard/UINib.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
@@ -79,7 +80,38 @@ public:
         events << QString("select:%1").arg(p.item);
     }
 };
+
+// A list screen whose rows open the detail screen unless it says no.
+class RowsScreen : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
+public:
+    std::weak_ptr<UITableView> table;
+    QStringList events;
+    bool allow = true;
+
+    bool shouldPerformSegueWithIdentifier(const QString &, const std::shared_ptr<UIResponder> &) override
+    {
+        return allow;
+    }
+    void prepareForSegue(UIStoryboardSegue &segue, const std::shared_ptr<UIResponder> &) override
+    {
+        events << QString("prepare:%1:%2").arg(segue.identifier()).arg(table.lock()->indexPathForSelectedRow()->item);
+    }
+    long numberOfRowsInSection(UITableView &, long) override { return 3; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView &tv, const NSIndexPath &p) override
+    {
+        return tv.dequeueReusableCellWithIdentifier("row", p);
+    }
+    void didSelectRowAtIndexPath(UITableView &, const NSIndexPath &p) override
+    {
+        events << QString("select:%1").arg(p.item);
+    }
+};
 } // namespace
+
+MIRVO_REGISTER_CLASS(RowsScreen, UIViewController)
+{
+    cls.outlet("table", &RowsScreen::table);
+}
 
 MIRVO_REGISTER_CLASS(PosterCell, UICollectionViewCell)
 {
@@ -137,6 +169,7 @@ protected:
         MIRVO_USE_CLASS(PosterCell);
         MIRVO_USE_CLASS(GridScreen);
         MIRVO_USE_CLASS(TouchGrid);
+        MIRVO_USE_CLASS(RowsScreen);
         window = std::make_shared<UIWindow>();
     }
     void TearDown() override
@@ -235,6 +268,41 @@ TEST_F(StoryboardTest, ActionsSeguesAndPrototypeCells)
     EXPECT_TRUE(screen->events.front().startsWith("prepare:modal:screen:detail"));
     EXPECT_TRUE(screen->presentedViewController());
     screen->performSegueWithIdentifier("missing", screen); // warns, nothing happens
+}
+
+TEST_F(StoryboardTest, TableCellSeguesPrepareBeforeTheDelegateHearsAndCanBeRefused)
+{
+    auto sb = UIStoryboard::storyboardWithData(R"({"initialScene": "nav", "scenes": [
+        {"id": "nav", "class": "UINavigationController", "rootViewController": "rows"},
+        {"id": "rows", "class": "RowsScreen",
+         "view": {"class": "UITableView", "outlet": "table", "frame": [0, 64, 375, 500],
+                  "connections": {"dataSource": "owner", "delegate": "owner"},
+                  "prototypes": [{"class": "UITableViewCell", "reuseIdentifier": "row",
+                                  "segues": [{"id": "open", "kind": "show", "destination": "detail"}]}]}},
+        {"id": "detail", "class": "UIViewController"}]})");
+    ASSERT_TRUE(sb);
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(sb->instantiateInitialViewController());
+    auto screen = std::dynamic_pointer_cast<RowsScreen>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    advance(0);
+    window->layoutTreeIfNeeded();
+    auto table = screen->table.lock();
+    ASSERT_TRUE(table);
+
+    screen->allow = false;
+    window->tapView(table->cellForRowAtIndexPath({0, 2}));
+    EXPECT_EQ(screen->events, QStringList({"select:2"}));
+    advance(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    screen->allow = true;
+    screen->events.clear();
+    window->tapView(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(screen->events, QStringList({"prepare:open:0", "select:0"}));
+    advance(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
 }
 
 TEST_F(StoryboardTest, BrokenFilesAreRefusedNotFatal)
