@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <netdb.h>
@@ -22,14 +23,30 @@ uint32_t systemUniformRandom(uint32_t bound)
     return bound == 0 ? 0 : QRandomGenerator::global()->bounded(bound);
 }
 
+namespace {
+// The setting when it names one; otherwise "en0" where the machine has it, else its first
+// wireless interface (desktops name them wlan0, wlp2s0...), else "en0" all the same.
+QString wifiInterfaceName(const std::vector<NetworkInterfaceEntry> &interfaces)
+{
+    const QString configured = BackendConfiguration::shared().value("wifiInterface").trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    const QString en0 = QStringLiteral("en0");
+    const auto named = [&](const NetworkInterfaceEntry &e) { return e.name == en0; };
+    if (std::any_of(interfaces.begin(), interfaces.end(), named))
+        return en0;
+    const auto wireless = std::find_if(interfaces.begin(), interfaces.end(),
+                                       [](const NetworkInterfaceEntry &e) { return e.wireless; });
+    return wireless != interfaces.end() ? wireless->name : en0;
+}
+} // namespace
+
 std::optional<QString> getWiFiAddress()
 {
-    QString interfaceName = BackendConfiguration::shared().value("wifiInterface");
-    if (interfaceName.isEmpty())
-        interfaceName = QStringLiteral("en0");
     const auto interfaces = currentNetworkInterfaces();
     if (!interfaces)
         return std::nullopt;
+    const QString interfaceName = wifiInterfaceName(*interfaces);
     std::optional<QString> address;
     for (const NetworkInterfaceEntry &entry : *interfaces) {
         if (!entry.hasAddress || entry.name != interfaceName)

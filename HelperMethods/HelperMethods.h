@@ -9,8 +9,9 @@
 
 class NSError;
 
-// The numeric address of the Wi-Fi interface (the setting "wifiInterface", "en0" by default), or
-// none. When the interface has several addresses, the last one the system lists wins.
+// The numeric address of the Wi-Fi interface, or none. The interface is the setting
+// "wifiInterface" when it names one, else "en0" where that exists, else the machine's wireless
+// interface. When the interface has several addresses, the last one the system lists wins.
 std::optional<QString> getWiFiAddress();
 
 // A file's size as a short text in bytes, KB, MB or GB, or none (with the console line

@@ -1,5 +1,7 @@
 #include "HelperMethods/NetworkInterfaces.h"
 
+#include <QFileInfo>
+
 #include <cstring>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -22,6 +24,14 @@ socklen_t lengthOf(const sockaddr *address)
         return 0;
     }
 }
+// The kernel lists a wireless device's radio beside its network interface.
+bool isWireless(const QString &name)
+{
+    if (name.isEmpty() || name.contains('/'))
+        return false;
+    const QString device = "/sys/class/net/" + name;
+    return QFileInfo::exists(device + "/wireless") || QFileInfo::exists(device + "/phy80211");
+}
 } // namespace
 
 std::optional<std::vector<NetworkInterfaceEntry>> systemNetworkInterfaces()
@@ -33,6 +43,7 @@ std::optional<std::vector<NetworkInterfaceEntry>> systemNetworkInterfaces()
     for (ifaddrs *it = list; it; it = it->ifa_next) {
         NetworkInterfaceEntry entry;
         entry.name = QString::fromLocal8Bit(it->ifa_name ? it->ifa_name : "");
+        entry.wireless = isWireless(entry.name);
         if (it->ifa_addr) {
             const socklen_t length = lengthOf(it->ifa_addr);
             entry.address.ss_family = it->ifa_addr->sa_family;

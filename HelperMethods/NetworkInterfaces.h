@@ -14,6 +14,8 @@ struct NetworkInterfaceEntry {
     bool hasAddress = false;
     sockaddr_storage address{};
     socklen_t addressLength = 0;
+    // A wireless (Wi-Fi) interface.
+    bool wireless = false;
 };
 
 // The system's interface list in its own order (getifaddrs), or none when it cannot be had.

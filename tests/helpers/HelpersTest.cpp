@@ -77,9 +77,17 @@ TEST_F(HelpersTest, WiFiAddressIsTheLastMatchingEntryInListOrder)
     EXPECT_FALSE(getWiFiAddress()) << "no interface list";
     EXPECT_TRUE(Console::lines().isEmpty());
 
-    NSUserDefaults::standardUserDefaults().setObject(QString("wlan0"), "Mirvo.wifiInterface");
-    interfaces(std::vector{ipv4("en0", "192.168.1.7"), ipv4("wlan0", "192.168.1.9")});
-    EXPECT_EQ(getWiFiAddress(), QString("192.168.1.9")) << "the interface is a setting";
+    // Without "en0" the machine's wireless interface serves; a setting names any interface.
+    auto wlan = ipv4("wlp2s0", "192.168.1.9");
+    wlan.wireless = true;
+    interfaces(std::vector{ipv4("eth0", "10.0.0.5"), wlan});
+    EXPECT_EQ(getWiFiAddress(), QString("192.168.1.9"));
+    interfaces(std::vector{wlan, ipv4("en0", "192.168.1.7")});
+    EXPECT_EQ(getWiFiAddress(), QString("192.168.1.7")) << "en0 where it exists";
+    interfaces(std::vector{ipv4("eth0", "10.0.0.5")});
+    EXPECT_FALSE(getWiFiAddress()) << "no wireless interface";
+    NSUserDefaults::standardUserDefaults().setObject(QString("eth0"), "Mirvo.wifiInterface");
+    EXPECT_EQ(getWiFiAddress(), QString("10.0.0.5")) << "the interface is a setting";
 }
 
 TEST_F(HelpersTest, SystemInterfaceListIsReadable)
