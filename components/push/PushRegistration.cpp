@@ -65,11 +65,15 @@ bool PushRegistration::save()
     return NSFileManager::defaultManager().writeDataAtomically(QJsonDocument(o).toJson(), loadedFrom_);
 }
 
+// Handing over the device token registers the installation: it gets its registration token then,
+// once, and keeps it.
 void PushRegistration::setDeviceToken(const QByteArray &deviceToken, PushTokenType type)
 {
     load();
     deviceToken_ = deviceToken;
     type_ = type;
+    if (registrationToken_.isEmpty())
+        registrationToken_ = randomToken();
     save();
 }
 

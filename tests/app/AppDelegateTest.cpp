@@ -23,6 +23,7 @@
 #include "platform/ui/storyboard/NSClassRegistry.h"
 
 #include <QFile>
+#include <QJsonDocument>
 
 namespace {
 void resetAppState()
@@ -260,6 +261,12 @@ TEST_F(AppDelegateTest, LifeCycleCallbacks)
     delegate->didRegisterForRemoteNotificationsWithDeviceToken(app, QByteArray::fromHex("beef"));
     EXPECT_EQ(PushRegistration::shared().deviceToken(), QByteArray::fromHex("beef"));
     EXPECT_EQ(PushRegistration::shared().deviceTokenType(), PushTokenType::production);
+    QFile kept(PushRegistration::storePath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QString registration = QJsonDocument::fromJson(kept.readAll())["registrationToken"].toString();
+    EXPECT_FALSE(registration.isEmpty()) << "registering the device makes the installation's token";
+    delegate->didRegisterForRemoteNotificationsWithDeviceToken(app, QByteArray::fromHex("cafe"));
+    EXPECT_EQ(PushRegistration::shared().registrationToken(), registration) << "made once, kept";
 
     UNUserNotificationCenter::currentNotificationCenter().deliver({"n1", "Title", "Body", {}});
     ASSERT_EQ(UNUserNotificationCenter::currentNotificationCenter().deliveredNotifications().size(), 1u);
