@@ -78,11 +78,13 @@ Built &built(qint64 records)
                      static_cast<long long>(records), b.importSeconds,
                      double(records) / b.importSeconds, b.storeSeconds,
                      double(records) / b.storeSeconds);
+        // Reads are measured on a settled store, not during compaction; a kept store was
+        // settled when it was built.
+        timer.restart();
+        b.store->compact();
+        std::fprintf(stderr, "compaction of %lld records: %.1f s\n",
+                     static_cast<long long>(records), double(timer.nsecsElapsed()) / 1e9);
     }
-    timer.restart();
-    b.store->compact(); // reads are measured on a settled store, not during compaction
-    std::fprintf(stderr, "compaction of %lld records: %.1f s\n", static_cast<long long>(records),
-                 double(timer.nsecsElapsed()) / 1e9);
     return b;
 }
 

@@ -59,7 +59,8 @@ std::string encode(const QJsonValue &value)
     return std::string(text.constData(), size_t(text.size()));
 }
 
-QJsonValue decode(const std::string &bytes)
+// Parses straight from the bytes LevelDB hands out (a block in its cache): no copy first.
+QJsonValue decode(std::string_view bytes)
 {
     const QByteArray text = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     if (!text.isEmpty() && (text[0] == '{' || text[0] == '[')) {
@@ -69,6 +70,11 @@ QJsonValue decode(const std::string &bytes)
     QJsonValue value;
     DatabaseTree::parseJson(text, &value);
     return value;
+}
+
+std::string_view view(const leveldb::Slice &s)
+{
+    return std::string_view(s.data(), s.size());
 }
 
 bool startsWith(const leveldb::Slice &s, const std::string &prefix)
@@ -146,13 +152,13 @@ QJsonValue EmbeddedStore::readNode(const QString &node) const
     std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
     QJsonObject children;
     for (it->Seek(prefix); it->Valid() && startsWith(it->key(), prefix); it->Next()) {
-        const std::string key = it->key().ToString();
+        const std::string_view key = view(it->key());
         if (key.size() == prefix.size())
-            return decode(it->value().ToString()); // a scalar node has no children
+            return decode(view(it->value())); // a scalar node has no children
         size_t pos = prefix.size();
         QString child;
         if (KeyCodec::readKey(key, pos, &child))
-            children.insert(child, decode(it->value().ToString()));
+            children.insert(child, decode(view(it->value())));
     }
     return DatabaseTree::normalized(children);
 }
@@ -202,61 +208,51 @@ DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQu
     return r;
 }
 
-// The entries of [lo, hiExclusive) in ascending order; with a limit only the last `limit`,
-// found by walking back from the top, so a page costs the same wherever it lies.
-static std::vector<std::pair<std::string, std::string>>
-scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
-          std::optional<int> limit, bool withValues)
+// Visits the entries of [lo, hiExclusive): all of them in ascending order, or with a limit only
+// the last `limit`, found by walking back from the top (so in descending order), so a page
+// costs the same wherever it lies. The slices are valid only during the visit.
+template <typename Visit>
+static void scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
+                      std::optional<int> limit, Visit visit)
 {
-    std::vector<std::pair<std::string, std::string>> found;
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    auto take = [&] {
-        found.emplace_back(it->key().ToString(),
-                           withValues ? it->value().ToString() : std::string());
-    };
     if (!limit) {
         for (it->Seek(lo); it->Valid() && it->key().compare(hiExclusive) < 0; it->Next())
-            take();
-        return found;
+            visit(it->key(), it->value());
+        return;
     }
     it->Seek(hiExclusive);
     if (it->Valid())
         it->Prev();
     else
         it->SeekToLast();
-    for (; it->Valid() && int(found.size()) < *limit && it->key().compare(lo) >= 0; it->Prev())
-        take();
-    std::reverse(found.begin(), found.end());
-    return found;
+    for (int taken = 0; it->Valid() && taken < *limit && it->key().compare(lo) >= 0; it->Prev()) {
+        visit(it->key(), it->value());
+        ++taken;
+    }
 }
 
-void EmbeddedStore::materialize(const QString &node, const QStringList &keys,
-                                const std::vector<std::string> &stored,
-                                DatabaseReadResult &r) const
+// The reply of an ordered query: the children in the order given, as one object.
+static void deliver(std::vector<std::pair<QString, QJsonValue>> &children, bool descending,
+                    DatabaseReadResult &r)
 {
+    if (descending)
+        std::reverse(children.begin(), children.end());
     QJsonObject object;
-    QStringList delivered;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        std::optional<QJsonValue> value;
-        if (!stored.empty())
-            value = decode(stored[size_t(i)]);
-        else
-            value = getRecord(recordKey(node, keys[i])); // gone: a stale index entry is skipped
-        if (!value)
-            continue;
-        delivered << keys[i];
-        object.insert(keys[i], *value);
+    QStringList keys;
+    keys.reserve(qsizetype(children.size()));
+    for (auto &[key, value] : children) {
+        object.insert(key, value);
+        keys.append(std::move(key));
     }
-    r.orderedKeys = delivered;
-    r.value = delivered.isEmpty() ? QJsonValue() : QJsonValue(object);
+    r.orderedKeys = std::move(keys);
+    r.value = children.empty() ? QJsonValue() : QJsonValue(object);
 }
 
 bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQueryParams &params,
                                DatabaseReadResult &r) const
 {
     const std::string prefix = recordPrefix(node);
-    if (getRecord(prefix))
-        return false; // a scalar node: the general path answers
     std::string lo = prefix, hi = prefix;
     if (params.start)
         KeyCodec::appendKey(lo, params.start->toString());
@@ -266,17 +262,19 @@ bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQueryParams &p
     } else {
         hi.push_back('\x03');
     }
-    QStringList keys;
-    std::vector<std::string> stored;
-    for (auto &[key, value] : scanRange(db_.get(), lo, hi, params.limitToLast, true)) {
+    // Records are decoded as the walk meets them, from the iterator's own bytes.
+    std::vector<std::pair<QString, QJsonValue>> children;
+    scanRange(db_.get(), lo, hi, params.limitToLast,
+              [&](const leveldb::Slice &key, const leveldb::Slice &value) {
         size_t pos = prefix.size();
         QString child;
-        if (key.size() > prefix.size() && KeyCodec::readKey(key, pos, &child)) {
-            keys << child;
-            stored.push_back(std::move(value));
-        }
-    }
-    materialize(node, keys, stored, r);
+        if (key.size() > prefix.size() && KeyCodec::readKey(view(key), pos, &child))
+            children.emplace_back(std::move(child), decode(view(value)));
+    });
+    // A node that holds a scalar has no children: only an empty walk needs to look for one.
+    if (children.empty() && getRecord(prefix))
+        return false;
+    deliver(children, params.limitToLast.has_value(), r);
     return true;
 }
 
@@ -291,13 +289,21 @@ bool EmbeddedStore::queryByIndex(const QString &node, const DatabaseQueryParams 
         KeyCodec::appendValue(hi, *params.end);
     hi.push_back('\xff');
     QStringList keys;
-    for (const auto &entry : scanRange(db_.get(), lo, hi, params.limitToLast, false)) {
+    scanRange(db_.get(), lo, hi, params.limitToLast,
+              [&](const leveldb::Slice &entry, const leveldb::Slice &) {
         size_t pos = prefix.size();
         QString child;
-        if (KeyCodec::skipValue(entry.first, pos) && KeyCodec::readKey(entry.first, pos, &child))
+        if (KeyCodec::skipValue(view(entry), pos) && KeyCodec::readKey(view(entry), pos, &child))
             keys << child;
+    });
+    std::vector<std::pair<QString, QJsonValue>> children;
+    children.reserve(size_t(keys.size()));
+    for (QString &key : keys) {
+        std::optional<QJsonValue> value = getRecord(recordKey(node, key));
+        if (value) // gone: a stale index entry is skipped
+            children.emplace_back(std::move(key), std::move(*value));
     }
-    materialize(node, keys, {}, r);
+    deliver(children, params.limitToLast.has_value(), r);
     return true;
 }
 
@@ -416,13 +422,13 @@ void EmbeddedStore::forEachRecord(const std::function<bool(const QString &, cons
 {
     std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
     for (it->Seek("D"); it->Valid() && startsWith(it->key(), "D"); it->Next()) {
-        const std::string key = it->key().ToString();
+        const std::string_view key = view(it->key());
         size_t pos = 1;
         QString node, child;
         if (!KeyCodec::readKey(key, pos, &node))
             continue;
         const bool hasChild = pos < key.size() && KeyCodec::readKey(key, pos, &child);
-        if (!visit(node, hasChild ? &child : nullptr, decode(it->value().ToString())))
+        if (!visit(node, hasChild ? &child : nullptr, decode(view(it->value()))))
             return;
     }
 }

@@ -82,9 +82,6 @@ private:
     bool queryByKey(const QString &node, const DatabaseQueryParams &params, DatabaseReadResult &r) const;
     bool queryByIndex(const QString &node, const DatabaseQueryParams &params,
                       DatabaseReadResult &r) const;
-    // Reads the records of keys (from stored bytes, else by key) into r, in that order.
-    void materialize(const QString &node, const QStringList &keys,
-                     const std::vector<std::string> &stored, DatabaseReadResult &r) const;
 
     std::unique_ptr<leveldb::DB> db_;
     std::unique_ptr<leveldb::Cache> cache_;

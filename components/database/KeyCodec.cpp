@@ -23,7 +23,7 @@ void appendKey(std::string &out, const QString &key)
     out.push_back('\0');
 }
 
-bool readKey(const std::string &in, size_t &pos, QString *key)
+bool readKey(std::string_view in, size_t &pos, QString *key)
 {
     if (pos >= in.size())
         return false;
@@ -40,7 +40,7 @@ bool readKey(const std::string &in, size_t &pos, QString *key)
     if (in[pos] != '\x02')
         return false;
     const size_t end = in.find('\0', pos + 1);
-    if (end == std::string::npos)
+    if (end == std::string_view::npos)
         return false;
     *key = QString::fromUtf8(in.data() + pos + 1, qsizetype(end - pos - 1));
     pos = end + 1;
@@ -87,7 +87,7 @@ void appendValue(std::string &out, const QJsonValue &value)
     }
 }
 
-bool skipValue(const std::string &in, size_t &pos)
+bool skipValue(std::string_view in, size_t &pos)
 {
     if (pos >= in.size())
         return false;

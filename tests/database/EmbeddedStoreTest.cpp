@@ -91,6 +91,10 @@ TEST_F(EmbeddedStoreTest, ScalarNodesAndNestedWrites)
 {
     put({"Banner"}, 5);
     EXPECT_EQ(store->read({"Banner"}, {}).value, QJsonValue(5));
+    DatabaseQueryParams lastOne;
+    lastOne.limitToLast = 1;
+    const DatabaseReadResult ordered = store->read({"Banner"}, lastOne);
+    EXPECT_TRUE(ordered.ok && ordered.value.isNull()) << "a scalar has no children to order";
     put({"Banner", "apk"}, true); // the scalar gives way to a node
     put({"Banner", "movies", "m1", "title"}, "T");
     EXPECT_EQ(store->read({"Banner"}, {}).value,
