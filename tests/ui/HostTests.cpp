@@ -28,14 +28,13 @@ TEST_F(HostTests, DesktopInputBecomesTouchesKeysAndRotation)
     button->addTarget(nullptr, [&](UIControl &) { ++taps; }, UIControlEventTouchUpInside);
 
     WindowHost host(window);
-    EXPECT_EQ(host.size(), QSize(750, 1334)); // the screen at its scale
-    // Window pixels are points times the scale.
-    send(host, QEvent::MouseButtonPress, {300, 250}, Qt::LeftButton);
-    send(host, QEvent::MouseButtonRelease, {300, 250}, Qt::LeftButton);
+    EXPECT_EQ(host.size(), QSize(375, 667)); // the screen in points: fits any desktop
+    send(host, QEvent::MouseButtonPress, {150, 125}, Qt::LeftButton);
+    send(host, QEvent::MouseButtonRelease, {150, 125}, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
 
-    send(host, QEvent::MouseButtonPress, {100, 620}, Qt::LeftButton);
-    send(host, QEvent::MouseButtonRelease, {100, 620}, Qt::LeftButton);
+    send(host, QEvent::MouseButtonPress, {50, 310}, Qt::LeftButton);
+    send(host, QEvent::MouseButtonRelease, {50, 310}, Qt::LeftButton);
     ASSERT_TRUE(field->isFirstResponder());
     QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QCoreApplication::sendEvent(&host, &a);
@@ -47,10 +46,10 @@ TEST_F(HostTests, DesktopInputBecomesTouchesKeysAndRotation)
     UIWindow::setSupportedOrientationsQuery([](UIWindow &) { return unsigned(UIInterfaceOrientationMaskAll); });
     QKeyEvent rotate(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
     QCoreApplication::sendEvent(&host, &rotate);
-    EXPECT_EQ(host.size(), QSize(1334, 750));
+    EXPECT_EQ(host.size(), QSize(667, 375));
     EXPECT_EQ(window->frame().size, (CGSize{667, 375}));
     UIWindow::setSupportedOrientationsQuery(nullptr);
 
-    EXPECT_EQ(host.grabFrame().size(), QSize(1334, 750));
+    EXPECT_EQ(host.grabFrame().size(), QSize(1334, 750)); // painted at the screen's scale
 }
 } // namespace

@@ -15,9 +15,11 @@
 #include <QWheelEvent>
 
 namespace {
-CGPoint toPoints(const QPointF &p, double scale)
+// The window is laid out in points (Qt's device-independent pixels), so a phone-sized window fits
+// any desktop; the frame itself is painted at the screen's scale and shown at that pixel ratio.
+CGPoint toPoints(const QPointF &p)
 {
-    return {p.x() / scale, p.y() / scale};
+    return {p.x(), p.y()};
 }
 } // namespace
 
@@ -45,7 +47,7 @@ double WindowHost::scale() const
 void WindowHost::fitToScreen()
 {
     const CGRect b = UIScreen::mainScreen().bounds();
-    const QSize size(int(b.size.width * scale()), int(b.size.height * scale()));
+    const QSize size(int(b.size.width), int(b.size.height));
     resize(size);
     setMinimumSize(size);
     setMaximumSize(size);
@@ -67,8 +69,10 @@ QImage WindowHost::grabFrame() const
 void WindowHost::paintEvent(QPaintEvent *)
 {
     UIDisplay::consumeNeedsRedraw();
-    const QImage frame = UIRenderer::renderWindow(window_, scale());
+    QImage frame = UIRenderer::renderWindow(window_, scale());
+    frame.setDevicePixelRatio(scale());
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QPoint(0, 0), frame);
     // Animations and pending changes ask for the next frame.
     if (UIDisplay::isAnimating(NSRunLoop::mainRunLoop().now()) || UIDisplay::consumeNeedsRedraw())
@@ -80,10 +84,10 @@ void WindowHost::mousePressEvent(QMouseEvent *event)
     if (!window_)
         return;
     if (event->button() == Qt::RightButton) {
-        window_->longPressAt(toPoints(event->position(), scale()));
+        window_->longPressAt(toPoints(event->position()));
     } else if (event->button() == Qt::LeftButton) {
         pressed_ = true;
-        window_->sendTouch(UITouchPhase::began, toPoints(event->position(), scale()));
+        window_->sendTouch(UITouchPhase::began, toPoints(event->position()));
     }
     NSRunLoop::mainRunLoop().drainMainQueue();
     scheduleFrame();
@@ -93,7 +97,7 @@ void WindowHost::mouseMoveEvent(QMouseEvent *event)
 {
     if (!window_ || !pressed_)
         return;
-    window_->sendTouch(UITouchPhase::moved, toPoints(event->position(), scale()));
+    window_->sendTouch(UITouchPhase::moved, toPoints(event->position()));
     NSRunLoop::mainRunLoop().drainMainQueue();
     scheduleFrame();
 }
@@ -103,7 +107,7 @@ void WindowHost::mouseReleaseEvent(QMouseEvent *event)
     if (!window_ || !pressed_ || event->button() != Qt::LeftButton)
         return;
     pressed_ = false;
-    window_->sendTouch(UITouchPhase::ended, toPoints(event->position(), scale()));
+    window_->sendTouch(UITouchPhase::ended, toPoints(event->position()));
     NSRunLoop::mainRunLoop().drainMainQueue();
     scheduleFrame();
 }
@@ -114,8 +118,8 @@ void WindowHost::wheelEvent(QWheelEvent *event)
         return;
     QPointF delta = event->pixelDelta();
     if (delta.isNull())
-        delta = QPointF(event->angleDelta()) / 120.0 * 40.0 * scale();
-    window_->sendWheel(toPoints(event->position(), scale()), -delta.x() / scale(), -delta.y() / scale());
+        delta = QPointF(event->angleDelta()) / 120.0 * 40.0;
+    window_->sendWheel(toPoints(event->position()), -delta.x(), -delta.y());
     NSRunLoop::mainRunLoop().drainMainQueue();
     scheduleFrame();
 }

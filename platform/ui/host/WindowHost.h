@@ -7,7 +7,7 @@
 class QTimer;
 class UIWindow;
 
-// Shows a UIWindow on the desktop at the screen's size x scale. It repaints when the tree says
+// Shows a UIWindow on the desktop at the screen's size in points, painted at the screen's scale. It repaints when the tree says
 // something changed and keeps painting while animations run; the mouse becomes touches (right
 // button: a long press), the wheel scrolls, keys and typed text go to the first responder, and
 // Ctrl+R turns the screen when the app's orientation mask allows.
