@@ -104,6 +104,7 @@ TEST_F(HostedBackendTest, RefusalsAndOutagesCallNothingBack)
     fake->stop();
     // Refused or reset, depending on whether a kept-alive connection was reused.
     expectFailure(root->child("Banner"), "Error");
+    EXPECT_FALSE(log.lines().join('\n').contains("secret-token")) << "no URL or token in the log";
 }
 
 TEST_F(HostedBackendTest, TheTokenNeverTravelsInTheClearBeyondThisMachine)
