@@ -38,19 +38,28 @@ void EmbeddedBackend::run()
 {
     for (;;) {
         std::function<void()> task;
+        std::vector<DatabaseReadResult> retired;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             busy_ = false;
             idle_.notify_all();
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            retired.swap(retired_);
             if (tasks_.empty())
                 return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
             busy_ = true;
         }
+        retired.clear(); // before the task: its cost counts towards the read that follows
         task();
     }
+}
+
+void EmbeddedBackend::retire(DatabaseReadResult result)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    retired_.push_back(std::move(result));
 }
 
 void EmbeddedBackend::post(std::function<void()> task)
@@ -87,9 +96,12 @@ void EmbeddedBackend::read(const QStringList &path, const DatabaseQueryParams &p
                 << "Database read of" << databasePathText(path) << "failed:" << r.error;
             return;
         }
-        NSRunLoop::dispatchMain([alive, done, r = std::move(r)] {
-            if (alive->load())
-                done(r.value, r.orderedKeys);
+        NSRunLoop::dispatchMain([this, alive, done, r = std::move(r)]() mutable {
+            if (!alive->load())
+                return;
+            done(r.value, r.orderedKeys);
+            if (alive->load()) // the completion may have closed the database
+                retire(std::move(r));
         });
     });
 }

@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class EmbeddedStore;
+struct DatabaseReadResult;
 
 // The embedded store behind the client. One worker thread runs reads and writes in the order
 // they were asked for (a read sees every earlier write); results go to the main thread.
@@ -35,6 +37,11 @@ public:
 private:
     void run();
     void post(std::function<void()> task);
+    // Main thread: hands a delivered result back to be freed on the worker, which allocated it.
+    // Freeing a tree on another thread costs several times more (the memory belongs to the
+    // worker's malloc arena) and slows the worker's next allocations. Copies the completion
+    // kept stay valid (shared, atomically counted). No wake-up: the next task frees it.
+    void retire(DatabaseReadResult result);
 
     std::unique_ptr<EmbeddedStore> store_;
     std::shared_ptr<std::atomic<bool>> alive_;
@@ -42,6 +49,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> tasks_;
+    std::vector<DatabaseReadResult> retired_;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread worker_;

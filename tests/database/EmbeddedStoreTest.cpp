@@ -5,6 +5,7 @@
 #include "components/database/EmbeddedStore.h"
 #include "components/database/SampleCatalogue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,28 @@ TEST_F(EmbeddedStoreTest, ReadsSeeEarlierWritesThroughTheClient)
     const auto read = readOnce(ref);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->value(), QJsonValue(QJsonObject{{"a", "one"}, {"token", "t"}}));
+}
+
+TEST_F(EmbeddedStoreTest, ACompletionMayCloseTheDatabase)
+{
+    DatabaseSettings settings;
+    settings.storePath = home() + "/client";
+    settings.importSampleCatalogue = false;
+    Database::configure(settings);
+    const DatabaseReference ref = Database::database()->reference().child("Banner/apk");
+    ref.setValue(true);
+    int calls = 0;
+    QJsonValue kept;
+    for (int i = 0; i < 2; ++i)
+        ref.observeSingleEventOfType(DataEventType::value, [&](const DataSnapshot &s) {
+            ++calls;
+            kept = s.value();
+            Database::resetForTesting(); // the result is then freed here, not handed back
+        });
+    NSRunLoop::mainRunLoop().runUntil([&] { return calls > 0; }, 5.0);
+    NSRunLoop::mainRunLoop().runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(calls, 1) << "the closed database delivers nothing more";
+    EXPECT_EQ(kept, QJsonValue(true));
 }
 
 TEST_F(EmbeddedStoreTest, AFreshHomeIsSeededOnceWithTheSampleCatalogue)
