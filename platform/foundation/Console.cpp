@@ -15,6 +15,8 @@ QStringList &recorded()
     return l;
 }
 bool echoOn = true;
+// Tests read recent lines back; a long-running app must not keep all of them.
+constexpr qsizetype kRecordedLines = 10000;
 } // namespace
 
 namespace Console {
@@ -23,6 +25,8 @@ void print(const QString &line)
 {
     std::lock_guard<std::mutex> lock(consoleMutex());
     recorded().append(line);
+    if (recorded().size() > kRecordedLines)
+        recorded().remove(0, recorded().size() - kRecordedLines);
     if (echoOn) {
         const QByteArray bytes = line.toUtf8();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);

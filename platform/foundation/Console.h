@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The app's console: each line goes to standard output as it stands, nothing added. Tests read
-// what was written with Console::lines().
+// what was written with Console::lines() (the most recent lines only).
 namespace Console {
 void print(const QString &line);
 void print(const std::string &line);

@@ -39,7 +39,7 @@ static void removeWhere(std::vector<NSObserverToken> &entries, Pred pred)
         if (pred(*e))
             e->removed = true;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const auto &e) { return e->removed; }),
+                                 [](const auto &e) { return e->removed.load(); }),
                   entries.end());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,5 +55,6 @@ struct NSObserverEntry {
     NSNotificationName name;
     const void *object = nullptr;
     NSNotificationCenter::Handler handler;
-    bool removed = false;
+    // Read by posts on other threads after they have released the centre's lock.
+    std::atomic<bool> removed = false;
 };
