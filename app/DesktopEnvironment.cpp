@@ -1,10 +1,10 @@
 #include "app/DesktopEnvironment.h"
 
+#include "platform/foundation/AppHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
-#include <unistd.h>
 
 void prepareDesktopEnvironment()
 {
@@ -15,8 +15,9 @@ void prepareDesktopEnvironment()
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !hasDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        // Qt warns without one; a private folder of our own keeps the console clean.
-        const QString runtime = QDir::tempPath() + "/mirvo-runtime-" + QString::number(qint64(getuid()));
+        // Qt warns without one; a private folder inside the app home keeps the console clean and,
+        // unlike a fixed name in the shared temporary folder, cannot be planted by another user.
+        const QString runtime = AppHome::caches() + "/runtime";
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
