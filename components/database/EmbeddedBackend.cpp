@@ -17,7 +17,7 @@ EmbeddedBackend::EmbeddedBackend(const QString &storeFolder, const QString &samp
             qCWarning(lcDatabase).noquote() << "Database store could not be opened:" << error;
             return;
         }
-        if (!sampleFolder.isEmpty() && store_->isEmpty()
+        if (!sampleFolder.isEmpty() && SampleCatalogue::needsSeeding(*store_)
             && !SampleCatalogue::seed(*store_, sampleFolder, &error))
             qCWarning(lcDatabase).noquote() << "Sample catalogue not imported:" << error;
     });

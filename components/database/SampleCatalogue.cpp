@@ -127,6 +127,13 @@ qint64 importTree(EmbeddedStore &store, const QJsonValue &root, QString *error)
     return written;
 }
 
+static const char kSeedingMark[] = "sample";
+
+bool needsSeeding(const EmbeddedStore &store)
+{
+    return store.isEmpty() || store.meta(QLatin1String(kSeedingMark)) == QLatin1String("importing");
+}
+
 bool seed(EmbeddedStore &store, const QString &folder, QString *error)
 {
     QFile file(QString::fromLatin1(kBundle) + QStringLiteral("/catalogue.json"));
@@ -137,7 +144,11 @@ bool seed(EmbeddedStore &store, const QString &folder, QString *error)
     QJsonValue catalogue;
     if (!DatabaseTree::parseJson(file.readAll(), &catalogue, error) || !copyFiles(folder, error))
         return false;
-    return importTree(store, rewritten(catalogue, folder), error) >= 0;
+    store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("importing"));
+    if (importTree(store, rewritten(catalogue, folder), error) < 0)
+        return false;
+    store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("done"));
+    return true;
 }
 
 } // namespace SampleCatalogue

@@ -16,6 +16,9 @@ QString defaultFolder();
 
 // Copies the bundled files into folder and imports the rewritten catalogue into store.
 bool seed(EmbeddedStore &store, const QString &folder, QString *error);
+// Whether store should be seeded: it is empty, or a seeding was cut short (the app stopped
+// halfway), which would otherwise leave a partial catalogue for good.
+bool needsSeeding(const EmbeddedStore &store);
 // Every placeholder inside texts of value replaced by folder's file URL.
 QJsonValue rewritten(const QJsonValue &value, const QString &folder);
 

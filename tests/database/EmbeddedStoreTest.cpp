@@ -166,6 +166,25 @@ TEST_F(EmbeddedStoreTest, AFreshHomeIsSeededOnceWithTheSampleCatalogue)
     EXPECT_EQ(again->value()["title"].toString(), "Changed") << "not imported a second time";
 }
 
+TEST_F(EmbeddedStoreTest, ASeedingCutShortIsDoneAgain)
+{
+    {
+        QString error;
+        auto partial = EmbeddedStore::open(AppHome::path() + "/Database", &error);
+        ASSERT_TRUE(partial) << error.toStdString();
+        partial->setMeta("sample", "importing"); // the app stopped after the first node
+        ASSERT_TRUE(partial->write({"Home", "-Partial"}, QJsonObject{{"title", "Half"}}, &error));
+    }
+    const DatabaseReference root = Database::database()->reference();
+    const auto apk = readOnce(root.child("Banner/apk"));
+    ASSERT_TRUE(apk);
+    EXPECT_EQ(apk->value(), QJsonValue(true));
+    const auto home = readOnce(root.child("Home").queryLimitedToLast(200));
+    ASSERT_TRUE(home);
+    EXPECT_GE(home->childrenCount(), 120);
+    EXPECT_FALSE(home->hasChild("-Partial")) << "the node was imported whole";
+}
+
 TEST_F(EmbeddedStoreTest, OnlyFilesInsideTheSampleFolderMayBeOpened)
 {
     QDir().mkpath(home() + "/Sample/media");
