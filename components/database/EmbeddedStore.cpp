@@ -116,6 +116,10 @@ std::unique_ptr<EmbeddedStore> EmbeddedStore::open(const QString &folder, QStrin
     options.block_cache = store->cache_.get();
     options.filter_policy = store->filter_.get();
     options.write_buffer_size = 32 << 20;
+    // Pages are read walking backwards, and each step back re-reads a block from its last
+    // restart point: closer restart points make that (and point lookups) a few per cent
+    // cheaper for a little more space. Blocks written before keep theirs; both read alike.
+    options.block_restart_interval = 4;
     leveldb::DB *db = nullptr;
     const leveldb::Status s = leveldb::DB::Open(options, QDir(folder).absolutePath().toStdString(), &db);
     if (!s.ok()) {
