@@ -5,21 +5,7 @@
 #include <cmath>
 
 namespace {
-using M = double[4][4];
-
-void toArray(const CATransform3D &t, M m)
-{
-    const double v[16] = {t.m11, t.m12, t.m13, t.m14, t.m21, t.m22, t.m23, t.m24,
-                          t.m31, t.m32, t.m33, t.m34, t.m41, t.m42, t.m43, t.m44};
-    for (int i = 0; i < 16; ++i)
-        m[i / 4][i % 4] = v[i];
-}
-
-CATransform3D fromArray(const M m)
-{
-    return {m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
-            m[2][0], m[2][1], m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]};
-}
+using M = TransformMatrix;
 } // namespace
 
 bool CATransform3DIsIdentity(const CATransform3D &t)
@@ -75,8 +61,8 @@ CATransform3D CATransform3DMakeRotation(CGFloat angle, CGFloat x, CGFloat y, CGF
 CATransform3D CATransform3DConcat(const CATransform3D &a, const CATransform3D &b)
 {
     M ma, mb, mr;
-    toArray(a, ma);
-    toArray(b, mb);
+    transformToArray(a, ma);
+    transformToArray(b, mb);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             double s = 0;
@@ -84,7 +70,7 @@ CATransform3D CATransform3DConcat(const CATransform3D &a, const CATransform3D &b
                 s += ma[i][k] * mb[k][j];
             mr[i][j] = s;
         }
-    return fromArray(mr);
+    return transformFromArray(mr);
 }
 
 CATransform3D CATransform3DTranslate(const CATransform3D &t, CGFloat tx, CGFloat ty, CGFloat tz)
@@ -106,7 +92,7 @@ CATransform3D CATransform3DInvert(const CATransform3D &t)
 {
     // Gauss-Jordan; a singular matrix is returned unchanged, as the platform does.
     M a, inv;
-    toArray(t, a);
+    transformToArray(t, a);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             inv[i][j] = i == j ? 1 : 0;
@@ -136,7 +122,7 @@ CATransform3D CATransform3DInvert(const CATransform3D &t)
             }
         }
     }
-    return fromArray(inv);
+    return transformFromArray(inv);
 }
 
 CATransform3D CATransform3DInterpolate(const CATransform3D &a, const CATransform3D &b, double f)
@@ -150,12 +136,12 @@ CATransform3D CATransform3DInterpolate(const CATransform3D &a, const CATransform
         if (auto db = decomposeTransform(b))
             return recomposeTransform(interpolateDecomposed(*da, *db, f));
     M ma, mb, mr;
-    toArray(a, ma);
-    toArray(b, mb);
+    transformToArray(a, ma);
+    transformToArray(b, mb);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             mr[i][j] = ma[i][j] + (mb[i][j] - ma[i][j]) * f;
-    return fromArray(mr);
+    return transformFromArray(mr);
 }
 
 QTransform CATransform3DToQTransform(const CATransform3D &t)

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace {
-using M4 = double[4][4];
-
-void load(const CATransform3D &t, M4 m)
+void transformToArray(const CATransform3D &t, TransformMatrix m)
 {
     const double v[16] = {t.m11, t.m12, t.m13, t.m14, t.m21, t.m22, t.m23, t.m24,
                           t.m31, t.m32, t.m33, t.m34, t.m41, t.m42, t.m43, t.m44};
@@ -13,11 +10,14 @@ void load(const CATransform3D &t, M4 m)
         m[i / 4][i % 4] = v[i];
 }
 
-CATransform3D store(const M4 m)
+CATransform3D transformFromArray(const TransformMatrix m)
 {
     return {m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
             m[2][0], m[2][1], m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]};
 }
+
+namespace {
+using M4 = TransformMatrix;
 
 double length3(const double v[3])
 {
@@ -46,7 +46,7 @@ void addScaled(double a[3], const double b[3], double k)
 std::optional<DecomposedTransform> decomposeTransform(const CATransform3D &t)
 {
     M4 m;
-    load(t, m);
+    transformToArray(t, m);
     if (m[3][3] == 0)
         return std::nullopt;
     for (auto &row : m)
@@ -55,7 +55,7 @@ std::optional<DecomposedTransform> decomposeTransform(const CATransform3D &t)
     DecomposedTransform d;
 
     // Perspective: solve for the row-vector p with p * (m with an identity last column) = last column.
-    CATransform3D pm = store(m);
+    CATransform3D pm = transformFromArray(m);
     pm.m14 = pm.m24 = pm.m34 = 0;
     pm.m44 = 1;
     const CATransform3D inv = CATransform3DInvert(pm);
@@ -64,7 +64,7 @@ std::optional<DecomposedTransform> decomposeTransform(const CATransform3D &t)
     if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0) {
         const double rhs[4] = {m[0][3], m[1][3], m[2][3], m[3][3]};
         M4 iv;
-        load(inv, iv);
+        transformToArray(inv, iv);
         for (int j = 0; j < 4; ++j)
             d.perspective[j] = rhs[0] * iv[j][0] + rhs[1] * iv[j][1] + rhs[2] * iv[j][2] + rhs[3] * iv[j][3];
     }

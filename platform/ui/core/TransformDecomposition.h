@@ -4,6 +4,11 @@
 
 #include <optional>
 
+// The sixteen entries as a row-major 4x4 array, for the matrix arithmetic of transforms.
+using TransformMatrix = double[4][4];
+void transformToArray(const CATransform3D &t, TransformMatrix m);
+CATransform3D transformFromArray(const TransformMatrix m);
+
 // A 3D transform taken apart into perspective, translation, rotation (a unit quaternion), skew and
 // scale, so an animation can turn a layer instead of squashing it through the straight line
 // between two matrices.
