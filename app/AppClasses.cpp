@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "browse/BrowseClasses.h"
 
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/ViewClasses.h"
@@ -12,6 +13,7 @@ void registerAppClasses()
         return;
     registered = true;
     registerViewClasses();
+    registerBrowseClasses();
     NSClassBuilder<AppDelegate>("AppDelegate", "UIResponder");
     MIRVO_USE_CLASS(IntroViewController);
 }
