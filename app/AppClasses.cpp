@@ -3,6 +3,7 @@
 
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/ViewClasses.h"
+#include "watch/WatchClasses.h"
 
 // The storyboard makes controllers by class name; every layer registers its own, and the app
 // layer, which sees them all, calls each registration once.
@@ -13,6 +14,7 @@ void registerAppClasses()
         return;
     registered = true;
     registerViewClasses();
+    registerWatchClasses();
     registerBrowseClasses();
     NSClassBuilder<AppDelegate>("AppDelegate", "UIResponder");
     MIRVO_USE_CLASS(IntroViewController);
