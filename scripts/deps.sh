@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; a second call installs nothing.
+# Installs the Debian packages the build and the tests need, and any more named as arguments (the
+# fuzzing script's compiler); a second call installs nothing.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config git
@@ -8,6 +9,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-noto-core libgtest-dev libgmock-dev libbenchmark-dev
 )
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

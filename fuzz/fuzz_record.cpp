@@ -1,0 +1,44 @@
+// fuzz-links: mirvo_model
+// The record rule on arbitrary JSON: a database value either makes a MovieModel or is skipped,
+// never a crash; a model it makes survives the favourites encoding unchanged.
+#include "model/MovieModel.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+void check(const QJsonValue &value)
+{
+    const auto movie = MovieModel::fromRecord(value, QStringLiteral("k"));
+    if (!movie)
+        return;
+    const auto bytes = PropertyList::binaryData(movie->encoded());
+    if (!bytes)
+        return; // a text with no property-list form is refused, never stored altered
+    const auto root = PropertyList::fromBinaryData(*bytes);
+    const auto back = root ? MovieModel::decode(*root) : std::nullopt;
+    if (!back || back->encoded() != movie->encoded())
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (doc.isObject()) {
+        const QJsonObject object = doc.object();
+        check(object);
+        for (auto it = object.begin(); it != object.end(); ++it) // a node of records
+            check(it.value());
+    } else if (doc.isArray()) {
+        for (const QJsonValue &v : doc.array())
+            check(v);
+    }
+    return 0;
+}
