@@ -1,4 +1,5 @@
 #include "AppTestCase.h"
+#include "FakeDesktop.h"
 
 #include "platform/foundation/Console.h"
 #include "platform/ui/app/UIApplication.h"
@@ -158,6 +159,8 @@ TEST_F(AppLaunchTest, UnknownDelegateStillLaunchesAndOpenURLHonoursSchemes)
         opened.push_back(u);
         return true;
     });
+    FakeDesktop desktop; // a browser, but nothing for "whatsapp:"
+    desktop.registerHandler("browser", {"http", "https"});
     EXPECT_FALSE(app.canOpenURL(QUrl("whatsapp://send?text=hi")));
     EXPECT_TRUE(app.canOpenURL(QUrl("https://example.org/")));
     bool result = true;

@@ -1,4 +1,5 @@
 #include "platform/ui/app/UIApplication.h"
+#include "platform/ui/app/SchemeHandlers.h"
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,8 +11,8 @@
 #include "platform/ui/core/UIDisplay.h"
 #include "platform/ui/core/UIWindow.h"
 
-#include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -145,18 +146,25 @@ void UIApplication::setApplicationIconBadgeNumber(long number)
 
 bool UIApplication::canOpenURL(const QUrl &url) const
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && SchemeHandlers::handlerForScheme(url.scheme()).has_value();
 }
 
 void UIApplication::openURL(const QUrl &url, const QVariantMap &,
                             std::function<void(bool success)> completion)
 {
     bool opened = false;
-    if (canOpenURL(url)) {
-        opened = urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
-        if (opened)
-            openedURLs_.push_back(url);
+    if (url.isValid()) {
+        if (const auto handler = SchemeHandlers::handlerForScheme(url.scheme())) {
+            if (urlOpener_) {
+                opened = urlOpener_(url);
+            } else {
+                QStringList command = SchemeHandlers::commandForURL(*handler, url.toString(QUrl::FullyEncoded));
+                const QString program = command.takeFirst();
+                opened = QProcess::startDetached(program, command);
+            }
+            if (opened)
+                openedURLs_.push_back(url);
+        }
     }
     if (completion)
         NSRunLoop::dispatchMain([completion, opened] { completion(opened); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/NSURL.h"
 #include "platform/ui/app/UIApplicationDelegate.h"
 #include "platform/ui/app/UIInterfaceTypes.h"
 
@@ -52,12 +53,22 @@ public:
     long applicationIconBadgeNumber() const { return iconBadgeNumber_; }
     void setApplicationIconBadgeNumber(long number);
 
-    // http and https open in the desktop's browser; every other scheme ("whatsapp:" among them)
-    // has no handler here and answers cannot-open.
+    // True only when the desktop has a handler registered for the URL's scheme (freedesktop's
+    // "x-scheme-handler/<scheme>", see SchemeHandlers.h): without a "whatsapp:" handler a share
+    // address cannot be opened, and without a browser neither can "https:".
     bool canOpenURL(const QUrl &url) const;
+    bool canOpenURL(const NSURL &url) const { return canOpenURL(url.qUrl()); }
+    // Starts the scheme's handler with the URL (no shell) when canOpenURL holds; the completion,
+    // on a later turn, says whether it was started.
     void openURL(const QUrl &url, const QVariantMap &options = {},
                  std::function<void(bool success)> completion = {});
-    // Tests replace the desktop's URL handler; the handler answers whether it opened the URL.
+    void openURL(const NSURL &url, const QVariantMap &options = {},
+                 std::function<void(bool success)> completion = {})
+    {
+        openURL(url.qUrl(), options, std::move(completion));
+    }
+    // Tests replace the start of the handler; the opener answers whether it started. Whether a
+    // handler is registered is still the desktop's answer.
     void setURLOpenerForTesting(std::function<bool(const QUrl &)> opener);
     const std::vector<QUrl> &openedURLs() const { return openedURLs_; }
 
