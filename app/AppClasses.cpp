@@ -3,6 +3,7 @@
 
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/ViewClasses.h"
+#include "watch/DownloadsViewController.h"
 #include "watch/WatchClasses.h"
 
 // The storyboard makes controllers by class name; every layer registers its own, and the app
@@ -15,6 +16,7 @@ void registerAppClasses()
     registered = true;
     registerViewClasses();
     registerWatchClasses();
+    registerDownloadsClasses();
     registerBrowseClasses();
     NSClassBuilder<AppDelegate>("AppDelegate", "UIResponder");
     MIRVO_USE_CLASS(IntroViewController);
