@@ -77,6 +77,11 @@ bool syncFolder(const QString &folder)
 DownloadJob::DownloadJob(DownloadEngine &engine, DownloadJobSpec spec)
     : engine_(engine), spec_(std::move(spec)), buffer_(kChunk, Qt::Uninitialized)
 {
+    trailingReport_.setSingleShot(true);
+    connect(&trailingReport_, &QTimer::timeout, this, [this] {
+        if (!ended_)
+            reportProgress(false);
+    });
 }
 
 DownloadJob::~DownloadJob()
@@ -289,8 +294,7 @@ void DownloadJob::onFinished()
         onReadyRead();
         if (ended_)
             return;
-        fail(QStringLiteral("%1 (%2 of %3 bytes received)")
-                 .arg(reply_->errorString()).arg(received_).arg(spec_.totalBytes),
+        fail(QStringLiteral("%1 after %2 of %3 bytes").arg(reply_->errorString()).arg(received_).arg(spec_.totalBytes),
              reply_->error());
         return;
     }
@@ -402,8 +406,13 @@ void DownloadJob::reportProgress(bool force)
         sinceSample_.start();
         sampledBytes_ = received_;
     }
-    if (!force && sinceReport_.isValid() && sinceReport_.elapsed() < kReportEveryMs)
+    if (!force && sinceReport_.isValid() && sinceReport_.elapsed() < kReportEveryMs) {
+        // The last bytes before a pause in the stream still show, a moment later.
+        if (!trailingReport_.isActive())
+            trailingReport_.start(int(kReportEveryMs - sinceReport_.elapsed()) + 1);
         return;
+    }
+    trailingReport_.stop();
     sinceReport_.start();
     DownloadReport r;
     r.kind = DownloadReport::Progress;
@@ -446,12 +455,14 @@ void DownloadJob::dropReply()
     QNetworkReply *r = reply_;
     reply_ = nullptr;
     disconnect(r, nullptr, this, nullptr);
-    r->abort();
+    if (!r->isFinished())
+        r->abort();
     r->deleteLater();
 }
 
 void DownloadJob::end()
 {
     ended_ = true;
+    trailingReport_.stop();
     engine_.jobEnded(spec_.id);
 }

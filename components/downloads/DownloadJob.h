@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -55,9 +56,9 @@ private:
     long long offset_ = 0;      // bytes on disk when the request went out
     long long received_ = 0;    // bytes on disk now
     long long expectedEnd_ = -1; // the size the file has when this reply is complete
-    long long unflushed_ = 0;
     QElapsedTimer sinceFlush_;
     QElapsedTimer sinceReport_;
+    QTimer trailingReport_;
     QElapsedTimer sinceSample_;
     long long sampledBytes_ = 0;
     double speed_ = 0;
