@@ -9,14 +9,11 @@
 #include "platform/ui/controls/UIProgressView.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/MovieCell.h"
+#include "watch/HomeDetailViewController.h"
 
 #include <QDir>
 #include <QUrl>
 
-#if __has_include("watch/HomeDetailViewController.h")
-#include "watch/HomeDetailViewController.h"
-#define MIRVO_HAS_DETAIL 1
-#endif
 
 namespace {
 // Qt's quoted debug form of a text, as the console shows diagnostics.
@@ -35,12 +32,8 @@ QString quoted(const QString &text)
 void DownloadsViewController::setCurrentMovie(const std::shared_ptr<UIViewController> &detail,
                                               const std::shared_ptr<MovieModel> &movie)
 {
-#ifdef MIRVO_HAS_DETAIL
     if (auto screen = std::dynamic_pointer_cast<HomeDetailViewController>(detail))
         screen->currentMovie = movie;
-#else
-    (void)detail, (void)movie;
-#endif
 }
 
 void DownloadsViewController::didSelectItemAtIndexPath(UICollectionView &, const NSIndexPath &path)
