@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "browse/BrowseClasses.h"
 
+#include "components/tabbar/AnimatedTabBarController.h"
 #include "platform/ui/storyboard/NSClassRegistry.h"
 #include "views/ViewClasses.h"
 #include "watch/DownloadsViewController.h"
@@ -14,6 +15,7 @@ void registerAppClasses()
     if (registered)
         return;
     registered = true;
+    registerComponentClasses();
     registerViewClasses();
     registerWatchClasses();
     registerDownloadsClasses();

@@ -364,6 +364,30 @@ bool UIWindow::rotate()
     return true;
 }
 
+void UIWindow::addFloatingSubview(const UIView::Ptr &view)
+{
+    if (!view)
+        return;
+    std::erase_if(floating_, [&](const auto &w) { return w.expired() || w.lock() == view; });
+    floating_.push_back(view);
+    addSubview(view);
+}
+
+void UIWindow::didAddSubview(UIView *subview)
+{
+    UIView::didAddSubview(subview);
+    std::erase_if(floating_, [this](const auto &w) {
+        auto v = w.lock();
+        return !v || v->superview().get() != this;
+    });
+    for (const auto &w : floating_)
+        if (w.lock().get() == subview)
+            return; // raising a floating view adds it again: stop there
+    for (const auto &w : std::vector<std::weak_ptr<UIView>>(floating_))
+        if (auto v = w.lock())
+            bringSubviewToFront(v);
+}
+
 void UIWindow::resetForTesting()
 {
     g_key.reset();

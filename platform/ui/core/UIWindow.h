@@ -77,6 +77,11 @@ public:
     // Turns the screen (portrait <-> landscape) when the mask allows; true when it turned.
     bool rotate();
 
+    // Adds a view that stays above every subview added after it (an overlay such as a HUD): the
+    // window raises it again whenever something else is added or brought to the front.
+    void addFloatingSubview(const UIView::Ptr &view);
+    void didAddSubview(UIView *subview) override;
+
     // Touch tracking state: the view the current touch began on.
     UIView::Ptr trackedView() const { return touchView_; }
 
@@ -93,6 +98,7 @@ private:
 
     std::shared_ptr<UIViewController> root_;
     CGFloat level_ = 0;
+    std::vector<std::weak_ptr<UIView>> floating_;
     // The current touch.
     UIView::Ptr touchView_;
     std::shared_ptr<UITouch> touch_;
