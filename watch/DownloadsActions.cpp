@@ -146,7 +146,6 @@ void DownloadsViewController::showAppropriateActionController(const QString &sta
         return;
     }
     auto sheet = UIAlertController::alertControllerWithTitle(std::nullopt, std::nullopt, UIAlertControllerStyleActionSheet);
-    sheet->view()->setTag(kTaskSheetTag);
     std::weak_ptr<DownloadsViewController> weakSelf = sharedAs<DownloadsViewController>();
     sheet->addAction(UIAlertAction::actionWithTitle(first, UIAlertActionStyleDefault, [weakSelf, operation](UIAlertAction &) {
         if (auto self = weakSelf.lock())
@@ -157,6 +156,8 @@ void DownloadsViewController::showAppropriateActionController(const QString &sta
             self->performTaskAction(&DownloadManager::cancelTaskAtIndex);
     }));
     sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("Cancel"), UIAlertActionStyleCancel));
+    // The view is made once the actions are in: it lays out a button for each.
+    sheet->view()->setTag(kTaskSheetTag);
     presentViewController(sheet, true);
 }
 

@@ -336,7 +336,10 @@ void DownloadManager::refreshFigures(DownloadModel &task) const
         task.totalFileSize = DownloadModel::amountForBytes(double(task.totalBytes));
     else
         task.totalFileSize.reset();
-    task.downloadedFileSize = DownloadModel::amountForBytes(double(task.receivedBytes));
+    if (task.receivedBytes > 0 || task.totalBytes >= 0)
+        task.downloadedFileSize = DownloadModel::amountForBytes(double(task.receivedBytes));
+    else
+        task.downloadedFileSize.reset();
     if (task.bytesPerSecond > 0) {
         task.speed = DownloadModel::amountForBytes(task.bytesPerSecond);
         if (known) {
