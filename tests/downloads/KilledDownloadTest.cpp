@@ -1,0 +1,71 @@
+#include "DownloadTestSupport.h"
+
+#include "platform/foundation/AppHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+const char *kChildUrl = "MIRVO_KILLED_DOWNLOAD_URL";
+const char *kChildHome = "MIRVO_KILLED_DOWNLOAD_HOME";
+
+class KilledDownloadTest : public AppTestCase {};
+} // namespace
+
+// The child's part: start a download in the given home and keep going until killed.
+TEST_F(KilledDownloadTest, ChildDownloadsUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty(kChildUrl))
+        GTEST_SKIP() << "runs only as the child of KilledMidwayResumesByteExact";
+    AppHome::setPathForTesting(qEnvironmentVariable(kChildHome));
+    auto recorder = std::make_shared<EventRecorder>();
+    auto manager = DownloadManager::make("test.session", recorder);
+    manager->addDownloadTask("Film.mp4", qEnvironmentVariable(kChildUrl), AppHome::documents() + "/My Downloads");
+    waitFor([] { return false; }, 60);
+}
+
+// A process killed (SIGKILL) in the middle of a download: the next launch finds the task, resumes
+// it from the partial file and ends with the source's bytes.
+TEST_F(KilledDownloadTest, KilledMidwayResumesByteExact)
+{
+    const QByteArray film = sampleFilm(4 * 1024 * 1024 + 5);
+    MediaServer server(film);
+    MediaServer::Options slow;
+    slow.bytesPerSecond = 4 * 1024 * 1024;
+    server.setOptions(slow);
+    QTemporaryDir childHome;
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildUrl, server.url());
+    env.insert(kChildHome, childHome.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=KilledDownloadTest.ChildDownloadsUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    const QString partial = childHome.path() + "/Documents/My Downloads/Film.mp4.1.mirvodownload";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(partial).size() > 1024 * 1024; }, 20));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    const long long onDisk = QFileInfo(partial).size();
+    ASSERT_LT(onDisk, film.size()) << "killed before the end";
+
+    server.setOptions({});
+    AppHome::setPathForTesting(childHome.path());
+    auto recorder = std::make_shared<EventRecorder>();
+    auto manager = DownloadManager::make("test.session", recorder);
+    advance(0);
+    ASSERT_EQ(recorder->events, QStringList{"restored:1"});
+    ASSERT_EQ(manager->downloadingArray()[0]->status, DownloadManager::TaskStatusPaused);
+    manager->resumeDownloadTaskAtIndex(0);
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }, 20));
+    EXPECT_EQ(recorder->events.last(), "finished:0") << recorder->lastError.toStdString();
+    EXPECT_TRUE(server.requests().last().contains(QString("Range: bytes=%1-").arg(onDisk)))
+        << server.requests().last().toStdString();
+    EXPECT_EQ(fileSha(childHome.path() + "/Documents/My Downloads/Film.mp4"), sha(film));
+    manager.reset();
+}
