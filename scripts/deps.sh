@@ -8,6 +8,7 @@ packages=(
   libleveldb-dev libsnappy-dev libplist-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-noto-core libgtest-dev libgmock-dev libbenchmark-dev
+  dbus-daemon curl
 )
 packages+=("$@")
 missing=()

@@ -12,9 +12,24 @@ namespace {
 bool overBus = false;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
+// The session bus named by the environment now (a test may start its own).
+QDBusConnection sessionBus()
+{
+    static QString connectedTo;
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    const QString name = QStringLiteral("mirvo-notifications");
+    if (address != connectedTo) {
+        QDBusConnection::disconnectFromBus(name);
+        connectedTo = address;
+    }
+    if (address.isEmpty())
+        return QDBusConnection(name);
+    return QDBusConnection::connectToBus(address, name);
+}
+
 bool sendOverBus(const QString &action, const QString &body)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
