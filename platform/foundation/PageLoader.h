@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class NSTimer;
+class QNetworkReply;
+
+// Loads one page as text without blocking the main thread: http and https through the network,
+// file URLs from disk. The completion runs once, on the main thread, with the text (decoded as
+// PageText gives) or with an error; never after cancel() or after the loader is gone. The
+// caller decides which URLs may be loaded at all.
+class PageLoader final : public std::enable_shared_from_this<PageLoader> {
+public:
+    struct Limits {
+        double timeoutSeconds = 15.0; // on the run loop's clock, from the start to the last byte
+        qint64 maxBytes = 8 * 1024 * 1024;
+        int maxRedirects = 5;
+    };
+    struct Result {
+        bool ok = false;
+        QString text;
+        QString error;
+    };
+    using Completion = std::function<void(const Result &)>;
+
+    static std::shared_ptr<PageLoader> load(const QUrl &url, Completion completion)
+    {
+        return load(url, Limits{}, std::move(completion));
+    }
+    static std::shared_ptr<PageLoader> load(const QUrl &url, const Limits &limits, Completion completion);
+
+    ~PageLoader();
+    void cancel();
+    const QUrl &url() const { return url_; }
+
+private:
+    PageLoader(const QUrl &url, const Limits &limits, Completion completion);
+    void start();
+    void startNetwork();
+    void startFile();
+    void finishBytes(const QByteArray &bytes, const QByteArray &contentType);
+    void fail(const QString &error);
+    void deliver(const Result &result);
+    void dropReply();
+
+    QUrl url_;
+    Limits limits_;
+    Completion completion_;
+    QNetworkReply *reply_ = nullptr;
+    QByteArray received_;
+    std::shared_ptr<NSTimer> timeout_;
+    bool done_ = false;
+};
