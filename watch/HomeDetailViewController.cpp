@@ -1,0 +1,200 @@
+#include "watch/HomeDetailViewController.h"
+
+#include "HelperMethods/AppGlobals.h"
+#include "HelperMethods/AppUtility.h"
+#include "HelperMethods/HelperMethods.h"
+#include "components/ads/MobileAds.h"
+#include "components/crash/CrashReporter.h"
+#if __has_include("components/hud/HUD.h")
+#include "components/hud/HUD.h"
+#define MIRVO_HAS_HUD 1
+#endif
+#include "components/imageloader/WebImage.h"
+#include "components/rating/StarRatingView.h"
+#include "components/spinner/SpinnerButton.h"
+#include "components/trailer/TrailerView.h"
+#include "model/Favourites.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/ui/controllers/UIBarButtonItem.h"
+#include "platform/ui/core/NSLayoutConstraint.h"
+#include "platform/ui/core/TextLayout.h"
+#include "platform/ui/core/UIFont.h"
+#include "platform/ui/core/UIImage.h"
+#include "platform/ui/core/UIWindow.h"
+#include "platform/ui/controls/UIImageView.h"
+#include "platform/ui/controls/UILabel.h"
+#include "platform/ui/lists/UIScrollView.h"
+#include "watch/StreamResolver.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+const QString HomeDetailViewController::kBannerUnitID = QStringLiteral("ca-app-pub-mirvo/detail-banner");
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// A list as the console writes it: ["a", "b"].
+QString listLine(const QStringList &list)
+{
+    QStringList parts;
+    for (const QString &text : list)
+        parts << quoted(text);
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+QString listsLine(const QList<QStringList> &lists)
+{
+    QStringList parts;
+    for (const QStringList &list : lists)
+        parts << listLine(list);
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+QUrl posterURL(const MovieModel &movie)
+{
+    const auto url = NSURL::URLWithString(movie.image);
+    return url ? url->qUrl() : QUrl();
+}
+
+} // namespace
+
+void dropShadow(UIView &view, const UIColor &color, float opacity, CGSize offset, CGFloat radius)
+{
+    const auto &layer = view.layer();
+    layer->setMasksToBounds(false);
+    layer->setShadowColor(color.CGColor());
+    layer->setShadowOpacity(opacity);
+    layer->setShadowOffset(offset);
+    layer->setShadowRadius(radius);
+    const CGRect b = view.bounds();
+    QPainterPath path;
+    path.addRect(QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height));
+    layer->setShadowPath(path);
+}
+
+CGFloat heightWithConstrainedWidth(const QString &text, CGFloat width, const UIFont &font)
+{
+    NSStringAttributes attributes;
+    attributes.font = font;
+    const CGRect box{{0, 0}, {width, std::numeric_limits<CGFloat>::max()}};
+    return std::ceil(layoutText(nullptr, text, box, attributes, 0, 0).height);
+}
+
+HomeDetailViewController::HomeDetailViewController() = default;
+
+HomeDetailViewController::~HomeDetailViewController()
+{
+    stopResolutions();
+}
+
+void HomeDetailViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    const MovieModel &movie = *currentMovie;
+    Console::print(movie.model);
+    Console::print(movie.key);
+    Console::print(listLine(movie.lnks));
+    Console::print(listsLine(movie.epis));
+    CrashReporter::shared().setCustomValue(movie.title, QStringLiteral("movie title"));
+    loadFavourites();
+    if (NSUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("ads")) == QStringLiteral("on"))
+        loadBanner();
+    favIcon.lock()->setImage(UIImage::imageNamed(isFavourite() ? QStringLiteral("starfull")
+                                                               : QStringLiteral("starempty")));
+    transBt.lock()->setHidden(!apkEnabled);
+    transBk.lock()->setHidden(!apkEnabled);
+    dropShadow(*shadowView.lock(), UIColor::whiteColor(), 1.0f, {-1, 1}, 3);
+    bool isNumber = false;
+    const double rate = movie.rate.toDouble(&isNumber);
+    // A rate that is no number shows no stars rather than a made-up score.
+    movieRating.lock()->setRating(isNumber ? rate * 0.5 : 0);
+    const QUrl poster = posterURL(movie);
+    setImageWithURL(moviePoster.lock(), poster, nullptr, 1.0);
+    movieTitle.lock()->setText(movie.title);
+    movieDesc.lock()->setText(movie.desc);
+    movieYear.lock()->setText(movie.year);
+    moveType.lock()->setText(movie.type);
+    movieRate.lock()->setText(movie.rate + QStringLiteral("/10"));
+    setImageWithURL(bgImageView.lock(), poster, nullptr, 1.0);
+    ytPlayer.lock()->loadWithVideoId(movie.trail);
+    auto desc = movieDesc.lock();
+    storyHeightConstraint.lock()->setConstant(heightWithConstrainedWidth(
+        desc->text(), desc->bounds().size.width, UIFont::fontWithName(QStringLiteral("Droid Arabic Kufi"), 13)));
+    auto scroll = myScrollView.lock();
+    scroll->layoutIfNeeded();
+    scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
+    desc->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The scroll content ends below the description, however long it turned out.
+    const CGRect descFrame = desc->frame();
+    scroll->setContentSize({scroll->bounds().size.width,
+                            std::max(scroll->contentSize().height, descFrame.origin.y + descFrame.size.height + 16)});
+}
+
+void HomeDetailViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    shuffle(currentMovie->lnks);
+    loadFavourites();
+}
+
+void HomeDetailViewController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
+}
+
+void HomeDetailViewController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
+    // Pages still loading for a screen that is going away would only start a player nobody sees.
+    stopResolutions();
+}
+
+void HomeDetailViewController::loadFavourites()
+{
+    Favourites::read(favo);
+}
+
+bool HomeDetailViewController::isFavourite() const
+{
+    return currentMovie && Favourites::contains(favo, *currentMovie);
+}
+
+void HomeDetailViewController::loadBanner()
+{
+    auto banner = bannerView.lock();
+    banner->adUnitID = kBannerUnitID;
+    banner->rootViewController = sharedAs<UIViewController>();
+    banner->loadRequest(AdRequest::request());
+}
+
+void HomeDetailViewController::favAc(const std::shared_ptr<UIResponder> &)
+{
+    auto icon = favIcon.lock();
+    if (isFavourite()) {
+        Console::print("unfavorite");
+        icon->setImage(UIImage::imageNamed(QStringLiteral("starempty")));
+        Favourites::remove(favo, *currentMovie);
+    } else {
+        Console::print("favorite");
+#ifdef MIRVO_HAS_HUD
+        ProgressHUD::showSuccess();
+#endif
+        icon->setImage(UIImage::imageNamed(QStringLiteral("starfull")));
+        Favourites::add(favo, currentMovie);
+    }
+}
