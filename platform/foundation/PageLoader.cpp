@@ -61,8 +61,11 @@ void PageLoader::dropReply()
     QNetworkReply *reply = reply_;
     reply_ = nullptr;
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    reply->abort();
-    reply->deleteLater();
+    // Not from inside the reply's own signal: it may still be delivering it.
+    QMetaObject::invokeMethod(reply, [reply] {
+        reply->abort();
+        reply->deleteLater();
+    }, Qt::QueuedConnection);
 }
 
 void PageLoader::start()

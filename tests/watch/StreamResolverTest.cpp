@@ -1,0 +1,133 @@
+#include "AppTestCase.h"
+#include "PageServer.h"
+
+#include "platform/foundation/Console.h"
+#include "platform/foundation/PageLoader.h"
+#include "watch/StreamResolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <optional>
+
+namespace {
+
+QByteArray linkPage(const QStringList &links)
+{
+    QByteArray html = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+    for (const QString &link : links)
+        html += "<p><a href=\"" + link.toUtf8() + "\">" + link.toUtf8() + "</a></p>\n";
+    return html + "</body></html>";
+}
+
+class StreamResolverTest : public AppTestCase {
+protected:
+    std::optional<QString> resolve(const QStringList &links, StreamPurpose purpose)
+    {
+        found.reset();
+        resolver = StreamResolver::start(links, purpose, [this](const QString &page, NSRange range) {
+            found = page.mid(range.location, range.length);
+        });
+        waitFor([&] { return found.has_value() || resolver->isFinished(); }, 10);
+        return found;
+    }
+
+    PageServer server;
+    std::shared_ptr<StreamResolver> resolver;
+    std::optional<QString> found;
+};
+
+} // namespace
+
+TEST_F(StreamResolverTest, SkipsExcludedLinksAndTakesTheFirstStreamOfItsKind)
+{
+    server.page("/both", linkPage({"http://cdn.example/a/index.m3u8", "http://cdn.example/a/film.mp4"}));
+    server.page("/hls", linkPage({"http://cdn.example/b/index.m3u8"}));
+    const QStringList links{"https://drive.google.com/file/d/x", "https://www.youtube.com/watch?v=abc",
+                            server.url("/both")};
+    EXPECT_EQ(resolve(links, StreamPurpose::play), QString("http://cdn.example/a/index.m3u8"));
+    EXPECT_EQ(Console::lines(), links) << "every link is written, the excluded ones too";
+    EXPECT_EQ(server.requested(), QStringList{"/both"}) << "excluded hosts are never fetched";
+    EXPECT_EQ(resolve(links, StreamPurpose::download), QString("http://cdn.example/a/film.mp4"));
+    EXPECT_EQ(resolve({server.url("/hls")}, StreamPurpose::download), std::nullopt)
+        << "a download takes no playlist";
+}
+
+TEST_F(StreamResolverTest, FirstYieldingPageEndsTheSearch)
+{
+    server.page("/none", linkPage({"http://cdn.example/poster.jpg"}));
+    server.page("/one", linkPage({"http://cdn.example/one.mp4"}));
+    server.page("/two", linkPage({"http://cdn.example/two.mp4"}));
+    const QStringList links{"not a link", "ftp://files.example/x.mp4", server.url("/none"),
+                            server.url("/one"), server.url("/two")};
+    EXPECT_EQ(resolve(links, StreamPurpose::play), QString("http://cdn.example/one.mp4"));
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(server.requested(), (QStringList{"/none", "/one"})) << "the page after is never loaded";
+    EXPECT_EQ(Console::lines(), links.mid(1, 3)) << "no line for a text that is no URL; other schemes are not fetched";
+}
+
+TEST_F(StreamResolverTest, UnusablePagesAreSkipped)
+{
+    QByteArray big(50 * 1024 * 1024, 'x');
+    big.replace(big.size() - 40, 30, "http://cdn.example/late.mp4   ");
+    struct Case {
+        const char *name;
+        PageServer::Reply reply;
+    } cases[] = {
+        {"server error", [] { auto r = PageServer::ok(linkPage({"http://cdn.example/e.mp4"})); r.status = "500 Internal Server Error"; return r; }()},
+        {"redirect loop", PageServer::status("302 Found", "/bad")},
+        {"redirect to a file", PageServer::status("302 Found", "file:///etc/hosts.mp4")},
+        {"50 MB with its length", PageServer::ok(big)},
+        {"50 MB without a length", PageServer::withoutLength(big)},
+    };
+    server.page("/good", linkPage({"http://cdn.example/good.mp4"}));
+    for (const auto &c : cases) {
+        server.route("/bad", c.reply);
+        EXPECT_EQ(resolve({server.url("/bad"), server.url("/good")}, StreamPurpose::play),
+                  QString("http://cdn.example/good.mp4")) << c.name;
+    }
+}
+
+TEST_F(StreamResolverTest, PageThatNeverAnswersTimesOut)
+{
+    server.route("/hang", PageServer::hanging());
+    server.page("/good", linkPage({"http://cdn.example/good.mp4"}));
+    resolver = StreamResolver::start({server.url("/hang"), server.url("/good")}, StreamPurpose::play,
+                                     [this](const QString &page, NSRange range) { found = page.mid(range.location, range.length); });
+    ASSERT_TRUE(waitFor([&] { return server.requested().contains("/hang"); }));
+    advance(PageLoader::Limits{}.timeoutSeconds - 0.5);
+    waitFor([] { return false; }, 0.2);
+    EXPECT_FALSE(found) << "still waiting for the page";
+    advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return found.has_value(); }));
+    EXPECT_EQ(*found, QString("http://cdn.example/good.mp4"));
+}
+
+TEST_F(StreamResolverTest, ReadsAPageInTheEncodingItDeclares)
+{
+    const QString arabic = QString::fromUtf8("http://cdn.example/أفلام/فيلم.mp4");
+    QByteArray cp1256 = "<p>\xDD\xED\xE1\xE3 <a href=\"http://cdn.example/\xC3\xDD\xE1\xC7\xE3/\xDD\xED\xE1\xE3.mp4\">x</a></p>";
+    server.route("/header", PageServer::ok(cp1256, "text/html; charset=windows-1256"));
+    server.page("/meta", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1256\">" + cp1256);
+    EXPECT_EQ(resolve({server.url("/header")}, StreamPurpose::play), arabic);
+    EXPECT_EQ(resolve({server.url("/meta")}, StreamPurpose::play), arabic);
+}
+
+TEST_F(StreamResolverTest, OfLocalPagesOnlyTheSampleOnesAreRead)
+{
+    QDir().mkpath(home() + "/Sample/pages");
+    QDir().mkpath(home() + "/Sample/media");
+    QFile(home() + "/Sample/media/film.mp4").open(QIODevice::WriteOnly);
+    const QString stream = QUrl::fromLocalFile(home() + "/Sample/media/film.mp4").toString();
+    const QString outside = QUrl::fromLocalFile(home() + "/secret.mp4").toString();
+    for (const QString &path : {home() + "/Sample/pages/p.html", home() + "/other.html"}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(linkPage({outside, stream}));
+    }
+    const QString inside = QUrl::fromLocalFile(home() + "/Sample/pages/p.html").toString();
+    const QString other = QUrl::fromLocalFile(home() + "/other.html").toString();
+    EXPECT_EQ(resolve({other}, StreamPurpose::play), std::nullopt);
+    EXPECT_EQ(resolve({inside}, StreamPurpose::play), stream) << "a page's link to another local file is passed over";
+}
