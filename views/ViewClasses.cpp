@@ -2,6 +2,7 @@
 
 #include "Sources/CardAlert/CardAlertController.h"
 #include "Sources/CardAlert/CardAlertLayout.h"
+#include "components/ads/MobileAds.h"
 #include "components/rating/StarRatingView.h"
 #include "platform/ui/core/NSLayoutConstraint.h"
 #include "platform/ui/controls/UIImageView.h"
@@ -81,6 +82,9 @@ MIRVO_REGISTER_CLASS(CardAlertController, UIViewController)
 
 MIRVO_REGISTER_CLASS(CardAlertRootView, UIView) {}
 
+// The banner ads of the home feed and the detail screen are placed in the storyboard.
+MIRVO_REGISTER_CLASS(AdBannerView, UIView) {}
+
 void registerViewClasses()
 {
     MIRVO_USE_CLASS(GradientView);
@@ -90,4 +94,5 @@ void registerViewClasses()
     MIRVO_USE_CLASS(StarRatingView);
     MIRVO_USE_CLASS(CardAlertController);
     MIRVO_USE_CLASS(CardAlertRootView);
+    MIRVO_USE_CLASS(AdBannerView);
 }
