@@ -153,6 +153,7 @@ void HomeViewController::parseNextPage(const DataSnapshot &snapshot)
     if (children.empty())
         return;
     const QString cursor = keyy;
+    const size_t before = movieArray.size();
     for (auto &movie : moviesOf(snapshot)) {
         // The end bound includes the cursor: its record is already the list's last "Home" title.
         // Matching by key (rather than dropping the page's last title) loses nothing when the
@@ -162,6 +163,10 @@ void HomeViewController::parseNextPage(const DataSnapshot &snapshot)
         movieArray.push_back(std::move(movie));
     }
     keyy = children.front().key();
+    // At the oldest record a page brings nothing new. Reloading anyway would display the trigger
+    // row again at once and ask for the same page over and over while it stays on screen.
+    if (movieArray.size() == before)
+        return;
     if (auto grid = homeCollectionView.lock())
         grid->reloadData();
 }

@@ -17,7 +17,12 @@ std::shared_ptr<UIButton> buttonFor(UIBarButtonItem &item, const UIColor &tint)
     auto button = std::make_shared<UIButton>(CGRectZero);
     const UIColor color = item.tintColor().value_or(tint);
     if (item.image()) {
-        button->setImage(item.image(), UIControlStateNormal);
+        // A bar item's image is a template, drawn in the item's tint as on the platform (a clear
+        // tint hides it), unless the image asks to keep its own colours.
+        UIImage::Ptr image = item.image();
+        if (image->renderingMode() == UIImageRenderingMode::automatic)
+            image = image->imageWithRenderingMode(UIImageRenderingMode::alwaysTemplate);
+        button->setImage(image, UIControlStateNormal);
         button->setTintColor(color);
     } else {
         button->setTitle(item.title(), UIControlStateNormal);
@@ -117,10 +122,20 @@ void UINavigationBar::refresh()
     backButton_.reset();
 
     const UIColor tint = effectiveTint();
+    // An item changed after it is shown (enabled, tint, image...) is drawn again.
+    // (Weak: the bar also refreshes while it is being made, before anything owns it.)
+    std::weak_ptr<UIResponder> weakSelf = weak_from_this();
+    const auto follow = [weakSelf](UIBarButtonItem &item) {
+        item.setOnChange([weakSelf] {
+            if (auto self = weakSelf.lock())
+                std::static_pointer_cast<UINavigationBar>(self)->refresh();
+        });
+    };
     if (top_) {
         for (auto &item : top_->leftBarButtonItems()) {
             auto v = item->customView() ? item->customView() : buttonFor(*item, tint);
             item->setView(v);
+            follow(*item);
             itemViews_.push_back(v);
         }
         if (top_->leftBarButtonItems().empty() && back_ && !top_->hidesBackButton()) {
@@ -141,6 +156,7 @@ void UINavigationBar::refresh()
         for (auto &item : top_->rightBarButtonItems()) {
             auto v = item->customView() ? item->customView() : buttonFor(*item, tint);
             item->setView(v);
+            follow(*item);
             itemViews_.push_back(v);
         }
     }

@@ -1,0 +1,152 @@
+#include "HomeFeedFixture.h"
+
+#include "HelperMethods/AppGlobals.h"
+#include "app/AppDelegate.h"
+#include "browse/HomeViewController.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/controllers/UINavigationController.h"
+#include "platform/ui/controllers/UITabBarController.h"
+#include "platform/ui/controls/UILabel.h"
+#include "platform/ui/core/UIWindow.h"
+#include "platform/ui/storyboard/UIStoryboard.h"
+#include "views/MovieCell.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+QJsonObject movieRecord(const QString &title, const QString &tag)
+{
+    QJsonObject record{{"title", title},  {"poster", ""},   {"desc", "about " + title},
+                       {"rate", "7.0"},   {"trail", "abc"}, {"type", "أجنبي"},
+                       {"year", "2020"},  {"lang", "en"},   {"lnks", QJsonArray{"https://pages.invalid/1"}}};
+    if (!tag.isEmpty())
+        record.insert("tag", tag);
+    return record;
+}
+
+QString homeKey(int i)
+{
+    return QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QJsonObject homeRecords(int n)
+{
+    QJsonObject records;
+    for (int i = 0; i < n; ++i)
+        records.insert(homeKey(i), movieRecord(QStringLiteral("Film %1").arg(i)));
+    return records;
+}
+
+void HomeFeedTest::SetUp()
+{
+    AppTestCase::SetUp();
+    registerAppClasses();
+    resetAppGlobalsForTesting();
+    DatabaseSettings settings;
+    settings.importSampleCatalogue = false;
+    Database::configure(settings);
+}
+
+void HomeFeedTest::TearDown()
+{
+    grid.reset();
+    homeScreen.reset();
+    tabs.reset();
+    window.reset();
+    resetAppGlobalsForTesting();
+    AppTestCase::TearDown();
+}
+
+void HomeFeedTest::seed(const QJsonValue &home, const QJsonValue &banner)
+{
+    auto root = Database::database()->reference();
+    root.child("Home").setValue(home);
+    root.child("Banner").setValue(banner);
+}
+
+void HomeFeedTest::open(bool waitForFirstPage)
+{
+    auto storyboard = UIStoryboard::storyboardWithName("Main");
+    ASSERT_TRUE(storyboard);
+    tabs = std::dynamic_pointer_cast<UITabBarController>(storyboard->instantiateScene("tabs"));
+    ASSERT_TRUE(tabs);
+    window = UIWindow::make();
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    settle();
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers().front());
+    ASSERT_TRUE(nav);
+    homeScreen = std::dynamic_pointer_cast<HomeViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(homeScreen);
+    grid = homeScreen->homeCollectionView.lock();
+    ASSERT_TRUE(grid);
+    if (waitForFirstPage)
+        flushDatabase();
+}
+
+void HomeFeedTest::flushDatabase()
+{
+    bool answered = false;
+    Database::database()->reference().child("Banner").child("apk").observeSingleEventOfType(
+        DataEventType::value, [&](const DataSnapshot &) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    settle();
+}
+
+void HomeFeedTest::settle()
+{
+    advance(0);
+    if (window)
+        window->layoutIfNeeded();
+    advance(0);
+}
+
+void HomeFeedTest::wheelToEnd(double step)
+{
+    settle();
+    while (grid->contentOffset().y < grid->maximumContentOffset().y) {
+        grid->scrollByWheel(0, step);
+        settle();
+    }
+}
+
+void HomeFeedTest::wheelToTop()
+{
+    while (grid->contentOffset().y > grid->minimumContentOffset().y) {
+        grid->scrollByWheel(0, -400);
+        settle();
+    }
+}
+
+bool HomeFeedTest::waitForCount(size_t n)
+{
+    const bool ok = waitFor([&] { return homeScreen->movieArray.size() == n; });
+    settle();
+    return ok;
+}
+
+QStringList HomeFeedTest::visibleTitles() const
+{
+    auto paths = grid->indexPathsForVisibleItems();
+    std::sort(paths.begin(), paths.end());
+    QStringList titles;
+    for (const auto &path : paths)
+        if (auto cell = std::dynamic_pointer_cast<MovieCell>(grid->cellForItemAtIndexPath(path)))
+            titles << cell->movieTitle->text();
+    return titles;
+}
+
+QStringList HomeFeedTest::listTitles() const
+{
+    QStringList titles;
+    for (const auto &movie : homeScreen->movieArray)
+        titles << movie->title;
+    return titles;
+}
+
+QStringList HomeFeedTest::consoleLines(const QString &line) const
+{
+    return Console::lines().filter(QRegularExpression("^" + QRegularExpression::escape(line) + "$"));
+}
