@@ -32,6 +32,11 @@ struct BannerCase {
     QStringList featured; // sorted
 };
 
+void PrintTo(const BannerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BannerNodeTest : public HomeFeedTest, public ::testing::WithParamInterface<BannerCase> {};
 
 QJsonObject untitled()
@@ -67,7 +72,6 @@ TEST_P(BannerNodeTest, SwitchesAndFeaturedTitlesFromTheNode)
     EXPECT_EQ(titles.mid(f), (QStringList{"Film 4", "Film 0"}));
 
     const QImage shot = UIRenderer::renderWindow(window, 2);
-    UIRenderer::savePNG(shot, QString("/tmp/home-banner-%1.png").arg(c.name));
     if (c.apk)
         EXPECT_GT(castButtonPixels(shot), 40) << "an enabled cast button is drawn";
     else

@@ -46,6 +46,11 @@ struct PagingCase {
     qsizetype requests; // further pages asked for on the way, the last one adding nothing
 };
 
+void PrintTo(const PagingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PagingListTest : public HomeFeedTest, public ::testing::WithParamInterface<PagingCase> {};
 
 } // namespace
@@ -119,10 +124,15 @@ TEST_F(HomeFeedTest, PagingStopsOnceTheTriggerRowWouldPassRow129)
         expected << "requested more" << QString::number(row) << "req more";
     QStringList paging = Console::lines().filter(QRegularExpression("^(requested more|req more|\\d+)$"));
     EXPECT_EQ(paging, expected);
-    EXPECT_EQ(listTitles(), expectedHomeOrder(300).mid(0, 153));
-    std::set<QString> unique(listTitles().begin(), listTitles().end());
+    const QStringList titles = listTitles();
+    EXPECT_EQ(titles, expectedHomeOrder(300).mid(0, 153));
+    std::set<QString> unique(titles.begin(), titles.end());
     EXPECT_EQ(unique.size(), 153u);
 
+    // With the whole list in place (no reload re-displaying rows on the way):
+    wheelToTop();
+    interstitials = 0;
+    wheelToEnd();
     EXPECT_EQ(interstitials, 3) << "rows 60, 95 and 130 on the way down";
     wheelToTop();
     EXPECT_EQ(interstitials, 6) << "and again on the way back up";
