@@ -18,14 +18,8 @@
 #include "platform/ui/storyboard/UIStoryboard.h"
 #include "views/CellAnimator.h"
 #include "views/MovieCell.h"
-#if __has_include("watch/DownloadsViewController.h")
 #include "watch/DownloadsViewController.h"
-#define HOME_HAS_DOWNLOADS 1
-#endif
-#if __has_include("watch/HomeDetailViewController.h")
 #include "watch/HomeDetailViewController.h"
-#define HOME_HAS_DETAIL 1
-#endif
 
 namespace {
 constexpr double kEntryAnimationSeconds = 0.4;
@@ -94,7 +88,6 @@ void HomeViewController::prepareForSegue(UIStoryboardSegue &segue, const std::sh
 {
     if (segue.identifier() != QStringLiteral("movie"))
         return;
-#ifdef HOME_HAS_DOWNLOADS
     // The app's one download manager is made by the downloads screen on first use; opening a
     // title makes sure it exists before the detail screen may start a download.
     if (auto tabs = tabBarController(); tabs && tabs->viewControllers().size() > 3) {
@@ -105,16 +98,11 @@ void HomeViewController::prepareForSegue(UIStoryboardSegue &segue, const std::sh
                 (void)downloads->downloadManager();
         }
     }
-#endif
     auto grid = homeCollectionView.lock();
     const auto selected = grid ? grid->indexPathsForSelectedItems() : std::vector<NSIndexPath>{};
-#ifdef HOME_HAS_DETAIL
     auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(segue.destinationViewController());
     if (detail && !selected.empty() && selected.front().item < long(movieArray.size()))
         detail->currentMovie = movieArray[size_t(selected.front().item)];
-#else
-    (void)selected;
-#endif
     NSNotificationCenter *centre = nc;
     const void *sender = this;
     NSTimer::scheduledTimerWithTimeInterval(kInterstitialDelaySeconds, false, [centre, sender](NSTimer &) {
@@ -140,17 +128,11 @@ HomeViewController::previewingContextViewControllerForLocation(UIViewControllerP
     const auto indexPath = grid->indexPathForItemAtPoint(location);
     if (!indexPath || indexPath->item >= long(movieArray.size()) || !storyboard())
         return nullptr;
-#ifdef HOME_HAS_DETAIL
     auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(
         storyboard()->instantiateViewControllerWithIdentifier(QStringLiteral("detail")));
     if (!detail)
         return nullptr;
     detail->currentMovie = movieArray[size_t(indexPath->item)];
-#else
-    auto detail = storyboard()->instantiateViewControllerWithIdentifier(QStringLiteral("detail"));
-    if (!detail)
-        return nullptr;
-#endif
     detail->setPreferredContentSize({0, 0.75 * UIScreen::mainScreen().bounds().size.height});
     return detail;
 }
