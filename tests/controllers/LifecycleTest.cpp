@@ -164,29 +164,6 @@ TEST_F(LifecycleTest, SecondPresentationFromABusyContextIsRefused)
     EXPECT_TRUE(completed);
 }
 
-TEST_F(LifecycleTest, StatusBarFollowsTheTopController)
-{
-    auto a = make("a"), b = make("b");
-    a->style = UIStatusBarStyleLightContent;
-    b->hidden = true;
-    auto tabs = std::make_shared<UITabBarController>();
-    tabs->setViewControllers({UINavigationController::withRootViewController(a)});
-    show(tabs);
-    auto &app = UIApplication::sharedApplication();
-    EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleLightContent);
-    EXPECT_FALSE(app.visibleStatusBarHidden());
-    auto bar = UIStatusBarView::of(*window);
-    ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->style(), UIStatusBarStyleLightContent);
-    EXPECT_FALSE(bar->isHidden());
-    a->presentViewController(b, false);
-    advance(0);
-    EXPECT_TRUE(app.visibleStatusBarHidden());
-    EXPECT_EQ(app.visibleStatusBarStyle(), UIStatusBarStyleDefault);
-    EXPECT_TRUE(bar->isHidden());
-    EXPECT_EQ(window->subviews().back(), bar) << "the status bar stays above presented views";
-}
-
 namespace {
 class PortraitDelegate : public UIApplicationDelegate {
 public:

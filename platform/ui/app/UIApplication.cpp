@@ -122,8 +122,12 @@ void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool)
 
 UIStatusBarStyle UIApplication::visibleStatusBarStyle() const
 {
+    // A screen that keeps the default leaves the application's style in force: the launch sets
+    // light content for an app of black screens, and a screen's untouched default (dark) must not
+    // turn the time and battery black on them. A screen asking for light content always gets it.
     auto vc = statusBarController(topViewController(), false);
-    return vc ? vc->preferredStatusBarStyle() : statusBarStyle_;
+    const UIStatusBarStyle preferred = vc ? vc->preferredStatusBarStyle() : UIStatusBarStyleDefault;
+    return preferred != UIStatusBarStyleDefault ? preferred : statusBarStyle_;
 }
 
 bool UIApplication::visibleStatusBarHidden() const

@@ -43,8 +43,9 @@ public:
     void setStatusBarStyle(UIStatusBarStyle style, bool animated = false);
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
-    // What the status bar shows: the top controller decides (through its child controllers for
-    // status-bar appearance); without a controller, the application-level setting.
+    // What the status bar shows: the top controller (through its child controllers for status-bar
+    // appearance) decides whether it is hidden, and its style when it asks for one other than the
+    // default; a controller keeping the default, or none, shows the application-level style.
     UIStatusBarStyle visibleStatusBarStyle() const;
     bool visibleStatusBarHidden() const;
     // Controllers call this when what they prefer may have changed; the window repaints the bar.

@@ -1,6 +1,7 @@
 // Modal presentation: a presented controller's view goes on top of the window; a full-screen
 // presentation makes the presenting context disappear (and hides its view once covered), while
 // an over-current-context one leaves it on screen with no appearance calls at all.
+#include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIWindow.h"
@@ -175,6 +176,8 @@ void UIPresentation::dismiss(UIViewController &from, bool animated,
                       if (ctx->presented_ == vc)
                           ctx->presented_.reset();
                       vc->presenting_.reset();
+                      // The appearance calls above still saw the leaving controller on top.
+                      UIApplication::sharedApplication().statusBarAppearanceChanged();
                       if (completion)
                           completion();
                   });
