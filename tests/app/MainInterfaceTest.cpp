@@ -8,6 +8,8 @@
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/render/UIRenderer.h"
+#include "platform/ui/storyboard/NSClassRegistry.h"
+#include "platform/ui/storyboard/UIStoryboard.h"
 
 #include <QImage>
 
@@ -55,6 +57,34 @@ TEST_F(MainInterfaceTest, TheTabBarIsTheAnimatedOneAndItsClassIsKnown)
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->viewControllers().size(), 6u);
     EXPECT_TRUE(Console::lines().filter("Unknown class AnimatedTabBarController").isEmpty());
+}
+
+TEST_F(MainInterfaceTest, OnlyClassesNobodyRegisteredAreReportedUnknown)
+{
+    ASSERT_TRUE(tabs);
+    // Every tab's screen is made by now; a line may only name a class that no layer registered.
+    for (const auto &vc : tabs->viewControllers())
+        vc->loadViewIfNeeded();
+    advance(0);
+    const QStringList unknown = Console::lines().filter("Unknown class ");
+    for (const QString &line : unknown) {
+        const QString name = line.section(' ', 2, 2);
+        EXPECT_FALSE(NSClassRegistry::find(name)) << line.toStdString();
+    }
+    for (const char *name : {"AnimatedTabBarController", "IntroViewController", "HomeViewController",
+                             "DownloadsViewController", "MovieCell"})
+        EXPECT_TRUE(unknown.filter(QString::fromLatin1(name)).isEmpty()) << name;
+
+    // A class nobody registered is still reported, and falls back to the container it implies.
+    Console::clear();
+    auto sb = UIStoryboard::storyboardWithData(R"({"initialScene": "a", "scenes": [
+        {"id": "a", "class": "NoSuchTabs", "viewControllers": ["b"]},
+        {"id": "b", "class": "HomeViewController"}]})");
+    ASSERT_TRUE(sb);
+    auto made = sb->instantiateInitialViewController();
+    EXPECT_TRUE(std::dynamic_pointer_cast<UITabBarController>(made));
+    EXPECT_EQ(Console::lines().filter("Unknown class "),
+              QStringList{"Unknown class NoSuchTabs in Interface Builder file."});
 }
 
 TEST_F(MainInterfaceTest, ScreensAskingForLightContentShowALightStatusBar)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/ui/core/UIResponder.h"
+#include "platform/ui/storyboard/UIKitClasses.h"
 
 #include <typeinfo>
 #include <unordered_map>
@@ -39,9 +40,12 @@ const typename Table::mapped_type *lookup(QString cls, const QString &key,
 
 void NSClassRegistry::add(NSClassDescription description)
 {
+    // The platform's own classes come first, whichever layer registers first: a later load of
+    // them must not rename a type that an app layer registered under a second name.
+    registerUIKitClasses();
     auto &r = registry();
     if (description.type)
-        r.names[std::type_index(*description.type)] = description.name;
+        r.names.try_emplace(std::type_index(*description.type), description.name);
     r.classes[description.name] = std::move(description);
 }
 
