@@ -19,7 +19,10 @@ namespace {
 constexpr qint64 kChunk = 1 << 20;
 // The reply keeps at most this much in memory when the disk is slower than the network.
 constexpr qint64 kReplyBuffer = 4 << 20;
-constexpr qint64 kSyncEveryMs = 5000;
+// Every write goes straight to the kernel (the file is unbuffered), so a killed app loses nothing;
+// writeback to the disk is started every few megabytes so that the sync at the end finds little
+// left to do, without waiting for it on the way.
+constexpr qint64 kWritebackEvery = 16 << 20;
 constexpr qint64 kReportEveryMs = 100;
 constexpr double kSpeedWindowSeconds = 3.0;
 
@@ -106,7 +109,7 @@ void DownloadJob::begin()
     offset_ = received_ = onDisk;
     file_.seek(onDisk);
     network_ = new QNetworkAccessManager(this);
-    sinceFlush_.start();
+    writtenBack_ = onDisk;
     request(spec_.url);
 }
 
@@ -169,6 +172,7 @@ bool DownloadJob::acceptStatus(int status)
             file_.seek(0);
             offset_ = received_ = 0;
             sampledBytes_ = 0;
+            writtenBack_ = 0;
         }
         spec_.validator = validator;
         spec_.totalBytes = length;
@@ -228,6 +232,7 @@ bool DownloadJob::restartFromZero()
     file_.resize(0);
     file_.seek(0);
     offset_ = received_ = 0;
+    writtenBack_ = 0;
     spec_.validator.clear();
     spec_.totalBytes = -1;
     redirects_ = 0;
@@ -257,8 +262,10 @@ void DownloadJob::onReadyRead()
         }
         received_ += n;
     }
-    if (sinceFlush_.elapsed() >= kSyncEveryMs)
-        flushToDisk(true);
+    if (received_ - writtenBack_ >= kWritebackEvery) {
+        ::sync_file_range(file_.handle(), writtenBack_, received_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = received_;
+    }
     reportProgress(false);
 }
 
@@ -426,7 +433,6 @@ void DownloadJob::reportProgress(bool force)
 
 bool DownloadJob::flushToDisk(bool sync)
 {
-    sinceFlush_.start();
     if (!file_.isOpen())
         return true;
     if (!file_.flush())

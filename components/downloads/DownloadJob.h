@@ -56,7 +56,7 @@ private:
     long long offset_ = 0;      // bytes on disk when the request went out
     long long received_ = 0;    // bytes on disk now
     long long expectedEnd_ = -1; // the size the file has when this reply is complete
-    QElapsedTimer sinceFlush_;
+    long long writtenBack_ = 0; // writeback to the disk was started up to here
     QElapsedTimer sinceReport_;
     QTimer trailingReport_;
     QElapsedTimer sinceSample_;

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
+#include <QThreadPool>
 
 const QString DownloadManager::TaskStatusDownloading = QStringLiteral("Downloading...");
 const QString DownloadManager::TaskStatusPaused = QStringLiteral("Paused");
@@ -73,14 +74,16 @@ DownloadManager::DownloadManager(const QString &sessionIdentifier,
                                  std::weak_ptr<DownloadManagerDelegate> delegate,
                                  std::function<void()> backgroundCompletion)
     : sessionIdentifier_(sessionIdentifier), delegate_(std::move(delegate)),
-      backgroundCompletion_(std::move(backgroundCompletion))
+      backgroundCompletion_(std::move(backgroundCompletion)), journalWriter_(std::make_unique<QThreadPool>())
 {
+    journalWriter_->setMaxThreadCount(1);
 }
 
 DownloadManager::~DownloadManager()
 {
     if (stallWatch_)
         stallWatch_->invalidate();
+    journalWriter_->waitForDone();
     if (!engine_)
         return;
     // Running downloads stop with their partial files flushed; the journal brings them back.
@@ -414,11 +417,15 @@ void DownloadManager::writeJournal() const
     }
     const QJsonObject root{{"nextId", QString::number(nextIdentifier_)}, {"tasks", list}};
     const QString path = journalPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
-        Console::print(QStringLiteral("Cannot save the download list: ") + file.errorString());
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    journalWriter_->start([path, bytes] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+            const QString error = file.errorString();
+            NSRunLoop::dispatchMain([error] { Console::print(QStringLiteral("Cannot save the download list: ") + error); });
+        }
+    });
 }
 
 void DownloadManager::restoreJournal()

@@ -12,6 +12,7 @@
 #include <vector>
 
 class NSTimer;
+class QThreadPool;
 struct DownloadReport;
 
 using DownloadTaskPtr = std::shared_ptr<DownloadModel>;
@@ -133,5 +134,7 @@ private:
     std::map<unsigned long long, TaskState> state_;
     unsigned long long nextIdentifier_ = 1;
     std::unique_ptr<Engine> engine_;
+    // Writes the journal off the main thread (its sync can take a while on a busy disk), in order.
+    std::unique_ptr<QThreadPool> journalWriter_;
     std::shared_ptr<NSTimer> stallWatch_;
 };
