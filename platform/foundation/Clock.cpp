@@ -18,6 +18,14 @@ double RealClock::now() const
     return double(monotonicNs() - startNs_) / 1e9;
 }
 
+double RealClock::wallTime() const
+{
+    return double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count()) /
+           1000.0;
+}
+
 void VirtualClock::advance(double seconds)
 {
     NSRunLoop::mainRunLoop().advanceVirtualTime(seconds);

@@ -7,6 +7,8 @@ public:
     virtual ~Clock() = default;
     // Seconds since an arbitrary start; never goes backwards.
     virtual double now() const = 0;
+    // The calendar time, seconds since 1970-01-01 UTC (dates kept in files: prompts, checks).
+    virtual double wallTime() const = 0;
     virtual bool isVirtual() const { return false; }
 };
 
@@ -14,6 +16,7 @@ class RealClock final : public Clock {
 public:
     RealClock();
     double now() const override;
+    double wallTime() const override;
 
 private:
     long long startNs_;
@@ -22,6 +25,9 @@ private:
 class VirtualClock final : public Clock {
 public:
     double now() const override { return now_; }
+    // A fixed calendar start (2026-01-01 00:00 UTC unless set) plus the virtual time.
+    double wallTime() const override { return wallStart_ + now_; }
+    void setWallStart(double secondsSince1970) { wallStart_ = secondsSince1970; }
     bool isVirtual() const override { return true; }
 
     // Moves time forward, firing every due timer of the main run loop in time order and draining
@@ -33,4 +39,5 @@ public:
 
 private:
     double now_ = 0;
+    double wallStart_ = 1767225600;
 };

@@ -140,13 +140,3 @@ TEST_F(AlertTest, AlertViewTellsItsDelegateInOrder)
     EXPECT_EQ(delegate->calls, QStringList({"will:1", "did:1"}));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
-
-TEST_F(AlertTest, StoreReviewRequestIsRecordedAndShownOnlyWhenFree)
-{
-    SKStoreReviewController::requestReview();
-    advance(0.5);
-    EXPECT_EQ(SKStoreReviewController::requestCount(), 1);
-    EXPECT_TRUE(std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController()));
-    SKStoreReviewController::requestReview(); // something is up: recorded, not shown twice
-    EXPECT_EQ(SKStoreReviewController::requestCount(), 2);
-}

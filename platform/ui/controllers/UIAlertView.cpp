@@ -80,37 +80,3 @@ void UIAlertView::finish(long index, bool, bool animated)
     else
         done();
 }
-
-// ---- SKStoreReviewController ----
-
-namespace {
-int &reviewRequests()
-{
-    static int n = 0;
-    return n;
-}
-} // namespace
-
-void SKStoreReviewController::requestReview()
-{
-    ++reviewRequests();
-    auto top = UIApplication::sharedApplication().topViewController();
-    if (!top || top->presentedViewController())
-        return;
-    auto alert = UIAlertController::alertControllerWithTitle(
-        QStringLiteral("Enjoying Mirvo?"), QStringLiteral("Tap a star to rate it."),
-        UIAlertControllerStyleAlert);
-    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("★★★★★"), UIAlertActionStyleDefault));
-    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("Not Now"), UIAlertActionStyleCancel));
-    top->presentViewController(alert, true);
-}
-
-int SKStoreReviewController::requestCount()
-{
-    return reviewRequests();
-}
-
-void SKStoreReviewController::resetForTesting()
-{
-    reviewRequests() = 0;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/controllers/SKStoreReviewController.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -54,11 +56,4 @@ private:
     std::shared_ptr<UIAlertController> controller_;
 };
 
-// The store-review prompt: records each request and shows a small rating alert when nothing else
-// is being presented.
-class SKStoreReviewController final {
-public:
-    static void requestReview();
-    static int requestCount();
-    static void resetForTesting();
-};
+
