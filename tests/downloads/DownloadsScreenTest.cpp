@@ -386,3 +386,18 @@ TEST_F(DownloadsScreenTest, MissingDestinationMovesIntoDefaultFolder)
     EXPECT_EQ(QDir(base + "/Default folder").entryList(QDir::Files), (QStringList{"Film 1.mp4", "Film 2.mp4", "Film.mp4"}));
     EXPECT_TRUE(Console::lines().contains("Default folder path: \"" + base + "/Default folder\""));
 }
+
+// The details are five lines on screen: a line feed in a label breaks the line.
+TEST_F(DownloadsScreenTest, DetailsShowAsFiveLines)
+{
+    auto label = UILabel::make();
+    label->setFont(UIFont::systemFontOfSize(12));
+    label->setNumberOfLines(5);
+    DownloadModel task;
+    task.status = "Paused";
+    label->setText(downloadingCell::detailsText(task));
+    const CGSize five = label->sizeThatFits({345, 1000});
+    label->setText("Status:");
+    const CGSize one = label->sizeThatFits({345, 1000});
+    EXPECT_NEAR(five.height / one.height, 5.0, 0.3);
+}

@@ -56,7 +56,10 @@ CGSize layoutText(QPainter *painter, const QString &text, const CGRect &rect,
                        : attrs.lineBreakMode == NSLineBreakMode::byCharWrapping ? QTextOption::WrapAnywhere
                                                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
 
-    QTextLayout layout(text, qfont);
+    // QTextLayout breaks lines only at U+2028; a line feed in a label's text is a new line too.
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, qfont);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     layout.beginLayout();
