@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -63,11 +64,37 @@ public:
     }
 };
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct Run {
     double seconds = 0;
     double longestStallMs = 0;
+    double longestBusyMs = 0; // of that, the main thread's own work (the rest: waiting for a CPU)
     double rssGrowthMB = 0;
 };
+
+// The longest gap between 2 ms heartbeats of an idle main thread: what the machine itself costs.
+double idleStallMs(double seconds)
+{
+    QElapsedTimer beat, clock;
+    double longest = 0;
+    QTimer heart;
+    heart.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        longest = std::max(longest, beat.nsecsElapsed() / 1e6);
+        beat.start();
+    });
+    beat.start();
+    clock.start();
+    heart.start(2);
+    NSRunLoop::mainRunLoop().runUntil([&] { return clock.nsecsElapsed() > seconds * 1e9; }, seconds + 1);
+    return std::max(0.0, longest - 2.0);
+}
 
 Run downloadWithManager(MediaServer &server, const QString &home)
 {
@@ -76,15 +103,18 @@ Run downloadWithManager(MediaServer &server, const QString &home)
     auto manager = DownloadManager::make("bench.session", finish);
     // The main thread's heartbeat: the longest gap between beats is the longest stall.
     QElapsedTimer beat;
-    double longest = 0;
+    double longest = 0, busiest = 0, cpuAtBeat = threadCpuMs();
     const double rssBefore = residentMB();
     double rssPeak = rssBefore;
     QTimer heart;
     heart.setTimerType(Qt::PreciseTimer);
     QObject::connect(&heart, &QTimer::timeout, [&] {
         longest = std::max(longest, beat.nsecsElapsed() / 1e6);
+        const double cpu = threadCpuMs();
+        busiest = std::max(busiest, cpu - cpuAtBeat);
         beat.start();
         rssPeak = std::max(rssPeak, residentMB());
+        cpuAtBeat = threadCpuMs();
     });
     QElapsedTimer clock;
     clock.start();
@@ -96,6 +126,7 @@ Run downloadWithManager(MediaServer &server, const QString &home)
     run.seconds = clock.nsecsElapsed() / 1e9;
     heart.stop();
     run.longestStallMs = std::max(0.0, longest - 2.0);
+    run.longestBusyMs = busiest;
     run.rssGrowthMB = rssPeak - rssBefore;
     if (!finish->error.isEmpty() || QFileInfo(home + "/Documents/My Downloads/Film.mp4").size() != server.size())
         run.seconds = -1;
@@ -128,7 +159,7 @@ void BM_LoopbackGigabyte(benchmark::State &state)
     MediaServer server(size);
     QTemporaryDir home;
     for (auto _ : state) {
-        double curlBest = 1e9, curlSyncedBest = 1e9, ownBest = 1e9, stall = 0, rss = 0;
+        double curlBest = 1e9, curlSyncedBest = 1e9, ownBest = 1e9, stall = 0, busy = 0, rss = 0;
         for (int round = 0; round < 2; ++round) {
             const auto [curl, curlSynced] = downloadWithCurl(server, home.path() + "/curl.bin");
             const Run own = downloadWithManager(server, home.path());
@@ -140,6 +171,7 @@ void BM_LoopbackGigabyte(benchmark::State &state)
             curlSyncedBest = std::min(curlSyncedBest, curlSynced);
             ownBest = std::min(ownBest, own.seconds);
             stall = std::max(stall, own.longestStallMs);
+            busy = std::max(busy, own.longestBusyMs);
             rss = std::max(rss, own.rssGrowthMB);
         }
         state.SetIterationTime(ownBest);
@@ -149,6 +181,8 @@ void BM_LoopbackGigabyte(benchmark::State &state)
         state.counters["ratio_pct"] = 100.0 * curlBest / ownBest;
         state.counters["ratio_synced_pct"] = 100.0 * curlSyncedBest / ownBest;
         state.counters["main_stall_ms"] = stall;
+        state.counters["main_busy_ms"] = busy;
+        state.counters["idle_stall_ms"] = idleStallMs(5);
         state.counters["rss_growth_MB"] = rss;
     }
     AppHome::setPathForTesting(QString());
@@ -188,7 +222,7 @@ void BM_TwentyDownloadsFrames(benchmark::State &state)
         frames.clear();
         QElapsedTimer pace;
         pace.start();
-        for (int f = 0; f < 300; ++f) {
+        for (int f = -30; f < 300; ++f) { // the first 30 frames warm the caches up
             QElapsedTimer frame;
             frame.start();
             QCoreApplication::processEvents();
@@ -196,9 +230,10 @@ void BM_TwentyDownloadsFrames(benchmark::State &state)
             window->layoutIfNeeded();
             const QImage shot = UIRenderer::renderWindow(window);
             benchmark::DoNotOptimize(shot.constBits());
-            frames.push_back(frame.nsecsElapsed() / 1e6);
+            if (f >= 0)
+                frames.push_back(frame.nsecsElapsed() / 1e6);
             // Paced at 60 frames a second, as the display would ask for them.
-            while (pace.nsecsElapsed() < (f + 1) * 16'666'667LL)
+            while (pace.nsecsElapsed() < (f + 31) * 16'666'667LL)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
     }
