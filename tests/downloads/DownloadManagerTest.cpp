@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sys/resource.h>
 #include <csignal>
@@ -322,4 +323,20 @@ TEST_F(DownloadManagerTest, FileNamesStayInTheirFolder)
     QFile(folder + "/Film 1.mp4").open(QIODevice::WriteOnly);
     EXPECT_EQ(DownloadManager::uniqueFileNameForPath(folder + "/Film.mp4"), "Film 2.mp4");
     EXPECT_EQ(DownloadManager::uniqueFileNameForPath(folder + "/Other.mp4"), "Other.mp4");
+}
+
+// The sample catalogue's own films are local files: they download like any other.
+TEST_F(DownloadManagerTest, SampleFilmsDownloadFromTheirLocalFiles)
+{
+    const QByteArray film = sampleFilm(700 * 1024);
+    const QString sample = home() + "/Sample/media";
+    QDir().mkpath(sample);
+    QFile source(sample + "/film.mp4");
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(film);
+    source.close();
+    makeManager()->addDownloadTask("Film.mp4", QUrl::fromLocalFile(sample + "/film.mp4").toString(), folder);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->events.last(), "finished:0") << recorder->lastError.toStdString();
+    EXPECT_EQ(fileSha(folder + "/Film.mp4"), sha(film));
 }
