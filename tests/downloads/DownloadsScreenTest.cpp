@@ -17,6 +17,8 @@
 #include "platform/ui/storyboard/UIStoryboard.h"
 #include "views/MovieCell.h"
 #include "watch/DownloadsViewController.h"
+#include "watch/HomeDetailViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QDir>
 
@@ -400,4 +402,28 @@ TEST_F(DownloadsScreenTest, DetailsShowAsFiveLines)
     label->setText("Status:");
     const CGSize one = label->sizeThatFits({345, 1000});
     EXPECT_NEAR(five.height / one.height, 5.0, 0.3);
+}
+
+// A tapped favourite opens the detail screen on that very record, and asks for an interstitial a
+// second later, once; no sheet shows.
+TEST_F(DownloadsScreenTest, FavouriteOpensTheDetailScreen)
+{
+    addFavourites({"Older", "Newer"});
+    show();
+    int interstitials = 0;
+    auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+        "Interstitials", screen.get(), [&](const NSNotification &) { ++interstitials; });
+    tapRow(1);
+    auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(
+        std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers()[3])->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->currentMovie, screen->movieList[1]);
+    EXPECT_EQ(detail->currentMovie->title, "Older");
+    EXPECT_FALSE(sheet());
+    EXPECT_EQ(interstitials, 0);
+    advance(0.6);
+    EXPECT_EQ(interstitials, 1);
+    advance(5);
+    EXPECT_EQ(interstitials, 1);
+    (void)token;
 }
