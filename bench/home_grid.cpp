@@ -102,7 +102,8 @@ public:
         settings.importSampleCatalogue = false;
         Database::configure(settings);
 
-        const auto urls = makePosters(dir_.path() + "/Sample/posters", posters);
+        urls_ = makePosters(dir_.path() + "/Sample/posters", posters);
+        const auto &urls = urls_;
         auto storyboard = UIStoryboard::storyboardWithName("Main");
         auto tabs = std::dynamic_pointer_cast<UITabBarController>(storyboard->instantiateScene("tabs"));
         window_ = UIWindow::make();
@@ -159,13 +160,13 @@ public:
         return double(timer.nsecsElapsed()) / 1e6;
     }
     bool atEnd() const { return grid_->contentOffset().y >= grid_->maximumContentOffset().y; }
-    // Lets the posters being decoded arrive (real time: the loader's threads).
-    void settlePosters()
+    // Decodes every poster into the memory cache (real time: the loader's threads).
+    void warmPosters()
     {
-        for (int i = 0; i < 200; ++i) {
-            NSRunLoop::mainRunLoop().runUntil([] { return false; }, 0.01);
-            clock_->advance(kFrame);
-        }
+        int pending = int(urls_.size());
+        for (const QString &url : urls_)
+            ImageLoader::shared().loadImage(QUrl(url), [&pending](const QImage &) { --pending; });
+        NSRunLoop::mainRunLoop().runUntil([&] { return pending == 0; }, 60);
     }
     void toTop()
     {
@@ -180,6 +181,7 @@ private:
     std::shared_ptr<UIWindow> window_;
     std::shared_ptr<HomeViewController> home_;
     std::shared_ptr<UICollectionView> grid_;
+    std::vector<QString> urls_;
 };
 
 double percentile(std::vector<double> v, double p)
@@ -202,12 +204,7 @@ constexpr CGFloat kStep = 24;
 void BM_HomeGridCachedPosters(benchmark::State &state)
 {
     HomeGrid grid(1000, 60);
-    // Warm the memory cache: one pass over the whole list, posters decoded and kept.
-    while (!grid.atEnd()) {
-        grid.frame(300);
-        grid.settlePosters();
-    }
-    grid.toTop();
+    grid.warmPosters();
     std::vector<double> frames;
     for (auto _ : state) {
         frames.clear();

@@ -12,6 +12,9 @@
 #include "platform/ui/controllers/UIAlertView.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/render/UIRenderer.h"
+
+#include <QImage>
 
 TEST(HomeFeedRulesTest, ItemSizes)
 {
@@ -135,4 +138,20 @@ TEST_F(HomeFeedTest, BannerAdLoadsOnlyWhenAdsAreOn)
         EXPECT_EQ(banner->adUnitID, on ? "mirvo/banner/home" : "");
         EXPECT_EQ(banner->rootViewController.lock(), on ? homeScreen : nullptr);
     }
+}
+
+TEST_F(HomeFeedTest, TheStatusBarIsDrawnLightOverTheFeed)
+{
+    open();
+    advance(0.5);
+    const QImage shot = UIRenderer::renderWindow(window, 2);
+    int light = 0, dark = 0;
+    for (int y = 2 * 2; y < 18 * 2; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            light += c.lightness() > 200;
+            dark += c.lightness() < 60;
+        }
+    EXPECT_GT(light, 100) << "the time and battery show in white on the black bar";
+    EXPECT_GT(dark, light) << "on a dark bar";
 }
