@@ -9,7 +9,9 @@
 // - HomeGridTenThousand: 10,000 items over 2,000 posters (more than the memory cache holds):
 //   cells are reused and the cache stays bounded; reports the peak RSS.
 //
-// Counters are in milliseconds (frames) and megabytes (RSS).
+// Counters are in milliseconds (frames) and megabytes (RSS). Each frame is measured twice: wall
+// time, and the main thread's own CPU time ("cpu_"), which a machine shared with other work
+// inflates far less; the goals are about the main thread's work.
 #include "app/AppDelegate.h"
 #include "browse/HomeViewController.h"
 #include "components/database/Database.h"
@@ -36,6 +38,7 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +63,13 @@ double peakRssMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Posters as the catalogue has them: JPEG files of 342 x 513 pixels in the sample folder (the
@@ -146,18 +156,22 @@ public:
         AppHome::setPathForTesting(QString());
     }
 
-    // One frame: scroll, the run loop's turn, layout, paint. Answers its wall time in ms.
-    double frame(CGFloat dy = 0)
+    struct Cost {
+        double wall, cpu;
+    };
+    // One frame: scroll, the run loop's turn, layout, paint. Answers its cost in ms.
+    Cost frame(CGFloat dy = 0)
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpu0 = threadCpuMs();
         if (dy != 0)
             grid_->scrollByWheel(0, dy);
         clock_->advance(kFrame);
         window_->layoutIfNeeded();
         QImage shot = UIRenderer::renderWindow(window_, 2);
         benchmark::DoNotOptimize(shot.constBits());
-        return double(timer.nsecsElapsed()) / 1e6;
+        return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
     }
     bool atEnd() const { return grid_->contentOffset().y >= grid_->maximumContentOffset().y; }
     // Decodes every poster into the memory cache (real time: the loader's threads).
@@ -190,12 +204,20 @@ double percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-void report(benchmark::State &state, const std::vector<double> &frames)
+void report(benchmark::State &state, const std::vector<HomeGrid::Cost> &frames)
 {
+    std::vector<double> wall, cpu;
+    for (const auto &f : frames) {
+        wall.push_back(f.wall);
+        cpu.push_back(f.cpu);
+    }
     state.counters["frames"] = double(frames.size());
-    state.counters["median_ms"] = percentile(frames, 0.5);
-    state.counters["p99_ms"] = percentile(frames, 0.99);
-    state.counters["max_ms"] = percentile(frames, 1.0);
+    state.counters["median_ms"] = percentile(wall, 0.5);
+    state.counters["p99_ms"] = percentile(wall, 0.99);
+    state.counters["max_ms"] = percentile(wall, 1.0);
+    state.counters["cpu_median_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = percentile(cpu, 1.0);
 }
 
 // A finger's pace: 24 points a frame (1,440 points a second).
@@ -205,7 +227,7 @@ void BM_HomeGridCachedPosters(benchmark::State &state)
 {
     HomeGrid grid(1000, 60);
     grid.warmPosters();
-    std::vector<double> frames;
+    std::vector<HomeGrid::Cost> frames;
     for (auto _ : state) {
         frames.clear();
         grid.toTop();
@@ -218,7 +240,7 @@ BENCHMARK(BM_HomeGridCachedPosters)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_HomeGridFirstDecode(benchmark::State &state)
 {
-    std::vector<double> frames;
+    std::vector<HomeGrid::Cost> frames;
     for (auto _ : state) {
         state.PauseTiming();
         HomeGrid grid(1000, 1000);
@@ -233,7 +255,7 @@ BENCHMARK(BM_HomeGridFirstDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HomeGridTenThousand(benchmark::State &state)
 {
-    std::vector<double> frames;
+    std::vector<HomeGrid::Cost> frames;
     size_t cells = 0;
     for (auto _ : state) {
         HomeGrid grid(10000, 2000);

@@ -7,6 +7,7 @@
 #include "platform/ui/core/UIView.h"
 #include "platform/ui/core/UIWindow.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <algorithm>
@@ -58,22 +59,100 @@ QRectF placeContents(const CGRect &b, CGSize image, UIViewContentMode mode)
     return {x, y, iw, ih};
 }
 
+// Fills a 32-bit image on this thread. QImage::fill splits a large image over Qt's thread pool;
+// for the frame-sized images made on every frame that hand-off cost more than the fill itself.
+void fillPixels(QImage &image, QRgb premultiplied)
+{
+    Q_ASSERT(image.depth() == 32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + image.width(), premultiplied);
+    }
+}
+
+// Images drawn at another size than their own, resampled once per device size. Resampling a
+// poster smoothly on every frame was most of a scrolling frame's time (Qt splits a large smooth
+// scale over its thread pool, which only adds hand-offs on a busy machine). Per thread: painting
+// happens on the main thread, but a bitmap context may paint elsewhere.
+struct ScaledKey {
+    qint64 image;
+    int width, height;
+    QRgb tint;
+    bool tinted;
+    bool operator==(const ScaledKey &) const = default;
+};
+size_t qHash(const ScaledKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.image, k.width, k.height, k.tint, k.tinted);
+}
+
+QImage tintedCopy(const QImage &image, const QColor &tint)
+{
+    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tp(&tinted);
+    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tp.fillRect(tinted.rect(), tint);
+    tp.end();
+    return tinted;
+}
+
+const QImage &resampled(const QImage &image, QSize size, const std::optional<QColor> &tint)
+{
+    constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
+    thread_local QCache<ScaledKey, QImage> cache(kCacheBytes);
+    const ScaledKey key{image.cacheKey(), size.width(), size.height(), tint ? tint->rgba() : 0u,
+                        bool(tint)};
+    if (QImage *hit = cache.object(key))
+        return *hit;
+    QImage made = size == image.size()
+                      ? image
+                      : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (tint)
+        made = tintedCopy(made, *tint);
+    made.setDevicePixelRatio(1); // drawn pixel for pixel, whatever the source's ratio
+    auto *entry = new QImage(std::move(made));
+    const qsizetype cost = std::max<qsizetype>(1, entry->sizeInBytes());
+    const QImage *kept = entry;
+    if (!cache.insert(key, entry, cost)) {
+        // Larger than the whole cache: keep the last one aside for this call only.
+        thread_local QImage oversized;
+        oversized = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (tint)
+            oversized = tintedCopy(oversized, *tint);
+        oversized.setDevicePixelRatio(1);
+        return oversized;
+    }
+    return *kept;
+}
+
 void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
 {
     const UIImage::Ptr &image = layer.contents();
     if (!image)
         return;
     const QRectF target = placeContents(b, image->size(), layer.contentsGravity());
-    if (auto tint = layer.contentsTint()) {
-        QImage tinted = image->qImage().copy();
-        QPainter tp(&tinted);
-        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(tinted.rect(), *tint);
-        tp.end();
-        p.drawImage(target, tinted);
-    } else {
-        p.drawImage(target, image->qImage());
+    const QImage &source = image->qImage();
+    if (source.isNull() || target.isEmpty())
+        return;
+    const QTransform &world = p.worldTransform();
+    if (world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0) {
+        // Axis-aligned: draw a copy resampled to the device pixels it covers, unscaled.
+        const QRectF device = world.mapRect(target);
+        const QSize size(std::max(1, int(std::lround(device.width()))),
+                         std::max(1, int(std::lround(device.height()))));
+        if (size.width() * size.height() <= 4096 * 4096) {
+            const QImage &drawn = resampled(source, size, layer.contentsTint());
+            p.save();
+            p.resetTransform();
+            p.drawImage(QPointF(std::round(device.x()), std::round(device.y())), drawn);
+            p.restore();
+            return;
+        }
     }
+    if (auto tint = layer.contentsTint())
+        p.drawImage(target, tintedCopy(source, *tint));
+    else
+        p.drawImage(target, source);
 }
 
 void paintBody(QPainter &p, const CALayer &layer, bool withShadow = true);
@@ -106,7 +185,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
     if (device.isEmpty())
         return;
     QImage off(device.size(), QImage::Format_ARGB32_Premultiplied);
-    off.fill(Qt::transparent);
+    fillPixels(off, 0);
     {
         QPainter op(&off);
         op.setRenderHints(p.renderHints());
@@ -116,7 +195,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
         if (const auto &mask = layer.mask()) {
             // Only where the mask layer paints does the layer show, as much as the mask is opaque.
             QImage shape(device.size(), QImage::Format_ARGB32_Premultiplied);
-            shape.fill(Qt::transparent);
+            fillPixels(shape, 0);
             QPainter mp(&shape);
             mp.setRenderHints(p.renderHints());
             mp.setTransform(toImage);
@@ -218,7 +297,7 @@ QImage newImage(CGSize size, double scale)
     const int w = std::max(1, int(std::ceil(size.width * scale - 1e-6)));
     const int h = std::max(1, int(std::ceil(size.height * scale - 1e-6)));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    fillPixels(img, 0);
     return img;
 }
 
@@ -299,7 +378,7 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
     prepareTree(*window);
     const CGRect screen = UIScreen::mainScreen().bounds();
     QImage img = newImage(screen.size, scale);
-    img.fill(Qt::black);
+    fillPixels(img, qRgb(0, 0, 0));
     QPainter p(&img);
     setUp(p, scale);
     paintLayer(p, *window->layer());
