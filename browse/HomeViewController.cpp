@@ -2,10 +2,7 @@
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
-#if __has_include("components/hud/HUD.h")
 #include "components/hud/HUD.h"
-#define HOME_HAS_HUD 1
-#endif
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -68,9 +65,7 @@ void HomeViewController::viewDidLoad()
     startCastDiscovery();
     if (NSUserDefaults::standardUserDefaults().stringForKey("ads") == QStringLiteral("on"))
         loadBanner();
-#ifdef HOME_HAS_HUD
     MessageHUD::show(QStringLiteral("Loading...."));
-#endif
     ref = Database::database()->reference();
     installGridLayout();
     installTitleImage();
@@ -142,9 +137,7 @@ void HomeViewController::parseHomePage(const DataSnapshot &snapshot)
     firstPageShown_ = true;
     if (auto grid = homeCollectionView.lock())
         grid->reloadData();
-#ifdef HOME_HAS_HUD
     MessageHUD::dismiss();
-#endif
 }
 
 void HomeViewController::parseNextPage(const DataSnapshot &snapshot)

@@ -2,6 +2,7 @@
 #include "HomeFeedFixture.h"
 
 #include "browse/HomeViewController.h"
+#include "components/hud/HUD.h"
 #include "components/database/EmbeddedStore.h"
 #include "fixtures/FakeHostedDatabase.h"
 #include "platform/foundation/RunLoop.h"
@@ -61,8 +62,10 @@ TEST_F(HomeFeedTest, HostedReadsOnTheWire)
     configureHosted(fake.url());
 
     open(false);
+    EXPECT_EQ(MessageHUD::text(), "Loading....") << "up while the first page is on its way";
     ASSERT_TRUE(waitFor([&] { return homeScreen->movieArray.size() == 21; }));
     settle();
+    EXPECT_FALSE(MessageHUD::isVisible());
     ASSERT_EQ(fake.requests().size(), 2);
     EXPECT_EQ(fake.requests()[0], "GET /Home.json?orderBy=%22%24key%22&limitToLast=20&auth=tok-7");
     EXPECT_EQ(fake.requests()[1], "GET /Banner.json?auth=tok-7");
@@ -90,6 +93,7 @@ TEST_F(HomeFeedTest, ReadsThatNeverAnswerLeaveAnEmptyFeedAndAWorkingApp)
     EXPECT_TRUE(homeScreen->movieArray.empty());
     EXPECT_EQ(grid->visibleCells().size(), 0u);
     EXPECT_EQ(silent.received.count("GET /"), 2) << "no retries of its own";
+    EXPECT_EQ(MessageHUD::text(), "Loading....") << "the HUD stays up";
 
     tabs->setSelectedIndex(5);
     advance(0.5);
