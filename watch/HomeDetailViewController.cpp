@@ -5,15 +5,13 @@
 #include "HelperMethods/HelperMethods.h"
 #include "components/ads/MobileAds.h"
 #include "components/crash/CrashReporter.h"
-#if __has_include("components/hud/HUD.h")
 #include "components/hud/HUD.h"
-#define MIRVO_HAS_HUD 1
-#endif
 #include "components/imageloader/WebImage.h"
 #include "components/rating/StarRatingView.h"
 #include "components/spinner/SpinnerButton.h"
 #include "components/trailer/TrailerView.h"
 #include "model/Favourites.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -29,6 +27,7 @@
 #include "platform/ui/lists/UIScrollView.h"
 #include "watch/StreamResolver.h"
 
+#include <QDir>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -93,7 +92,10 @@ CGFloat heightWithConstrainedWidth(const QString &text, CGFloat width, const UIF
     return std::ceil(layoutText(nullptr, text, box, attributes, 0, 0).height);
 }
 
-HomeDetailViewController::HomeDetailViewController() = default;
+HomeDetailViewController::HomeDetailViewController()
+    : myDownloadPath(QDir::cleanPath(AppHome::documents()) + QStringLiteral("/My Downloads"))
+{
+}
 
 HomeDetailViewController::~HomeDetailViewController()
 {
@@ -191,9 +193,7 @@ void HomeDetailViewController::favAc(const std::shared_ptr<UIResponder> &)
         Favourites::remove(favo, *currentMovie);
     } else {
         Console::print("favorite");
-#ifdef MIRVO_HAS_HUD
         ProgressHUD::showSuccess();
-#endif
         icon->setImage(UIImage::imageNamed(QStringLiteral("starfull")));
         Favourites::add(favo, currentMovie);
     }
