@@ -16,11 +16,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void report(benchmark::State &state, const char *prefix, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::string p(prefix);
+    state.counters[p + "max_ms"] = values.empty() ? 0 : values.back();
+    state.counters[p + "p99_ms"] = values.empty() ? 0 : values[values.size() * 99 / 100];
+    state.counters[p + "over_16ms"] = double(std::count_if(values.begin(), values.end(), [](double v) { return v > 16; }));
+}
 
 void ensureApplication()
 {
@@ -98,8 +116,8 @@ void ResolveTenPagesMainThreadStretches(benchmark::State &state)
         links << QStringLiteral("http://127.0.0.1:%1/page%2").arg(port).arg(i);
     links << QStringLiteral("http://127.0.0.1:%1/last").arg(port);
 
-    std::vector<double> stretches;
-    double worst = 0, seconds = 0;
+    std::vector<double> stretches, work;
+    double seconds = 0;
     for (auto _ : state) {
         bool done = false;
         QElapsedTimer total;
@@ -107,6 +125,7 @@ void ResolveTenPagesMainThreadStretches(benchmark::State &state)
         auto resolver = StreamResolver::start(links, StreamPurpose::play, [&](const QString &, NSRange) { done = true; });
         QElapsedTimer sinceTick;
         sinceTick.start();
+        double cpuAtTick = threadCpuMs();
         QTimer frame;
         frame.setTimerType(Qt::PreciseTimer);
         frame.setInterval(1);
@@ -114,6 +133,11 @@ void ResolveTenPagesMainThreadStretches(benchmark::State &state)
             const double gap = sinceTick.nsecsElapsed() / 1e6 - 1.0;
             sinceTick.restart();
             stretches.push_back(std::max(0.0, gap));
+            const double cpu = threadCpuMs();
+            work.push_back(cpu - cpuAtTick);
+            if (cpu - cpuAtTick > 8 && qEnvironmentVariableIsSet("BENCH_TRACE"))
+                fprintf(stderr, "work %.1f ms at %.3f s\n", cpu - cpuAtTick, total.nsecsElapsed() / 1e9);
+            cpuAtTick = cpu;
         });
         frame.start();
         NSRunLoop::mainRunLoop().runUntil([&] { return done || resolver->isFinished(); }, 30);
@@ -122,12 +146,8 @@ void ResolveTenPagesMainThreadStretches(benchmark::State &state)
         if (!done)
             state.SkipWithError("no stream found");
     }
-    std::sort(stretches.begin(), stretches.end());
-    worst = stretches.empty() ? 0 : stretches.back();
-    state.counters["max_stretch_ms"] = worst;
-    state.counters["p99_stretch_ms"] = stretches.empty() ? 0 : stretches[stretches.size() * 99 / 100];
-    state.counters["stretches_over_16ms"] = double(std::count_if(stretches.begin(), stretches.end(),
-                                                                 [](double s) { return s > 16; }));
+    report(state, "work_", work);
+    report(state, "wall_", stretches);
     state.counters["resolve_s"] = seconds;
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     thread.quit();

@@ -7,13 +7,36 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+// Lives on the network thread; the main thread only sets `cancelled`.
+struct PageLoader::NetworkJob {
+    std::atomic<bool> cancelled{false};
+    QNetworkReply *reply = nullptr; // network thread only
+    QByteArray received;            // network thread only
+};
 
 namespace {
 
-QNetworkAccessManager &network()
+// The thread that page loads run on: receiving a large page touches every byte of it, which on
+// the main thread costs frames. It lives as long as the process (never stopped, never destroyed).
+QObject *networkContext()
 {
-    // Main thread only; lives for the process, as the replies it hands out may.
+    static QObject *context = [] {
+        auto *thread = new QThread();
+        thread->setObjectName(QStringLiteral("PageLoader"));
+        thread->start();
+        auto *object = new QObject();
+        object->moveToThread(thread);
+        return object;
+    }();
+    return context;
+}
+
+QNetworkAccessManager &networkManager()
+{
+    // Made on the network thread, on its first load.
     static auto *manager = new QNetworkAccessManager();
     return *manager;
 }
@@ -22,6 +45,26 @@ bool isWeb(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+using Job = std::shared_ptr<PageLoader::NetworkJob>;
+
+// Network thread: ends the job's reply (if it still runs) and hands the result to the loader.
+void endJob(const Job &job, const std::weak_ptr<PageLoader> &loader, PageLoader::Result result,
+            const std::function<void(const std::weak_ptr<PageLoader> &, const PageLoader::Result &)> &deliver)
+{
+    QNetworkReply *reply = std::exchange(job->reply, nullptr);
+    if (!reply)
+        return;
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    // Not from inside the reply's own signal: it may still be delivering it.
+    QMetaObject::invokeMethod(reply, [reply] {
+        reply->abort();
+        reply->deleteLater();
+    }, Qt::QueuedConnection);
+    job->received.clear();
+    if (!job->cancelled)
+        deliver(loader, result);
 }
 
 } // namespace
@@ -47,25 +90,20 @@ void PageLoader::cancel()
 {
     done_ = true;
     completion_ = nullptr;
-    dropReply();
+    stopNetwork();
     if (timeout_) {
         timeout_->invalidate();
         timeout_.reset();
     }
 }
 
-void PageLoader::dropReply()
+void PageLoader::stopNetwork()
 {
-    if (!reply_)
+    Job job = std::exchange(job_, nullptr);
+    if (!job)
         return;
-    QNetworkReply *reply = reply_;
-    reply_ = nullptr;
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    // Not from inside the reply's own signal: it may still be delivering it.
-    QMetaObject::invokeMethod(reply, [reply] {
-        reply->abort();
-        reply->deleteLater();
-    }, Qt::QueuedConnection);
+    job->cancelled = true;
+    QMetaObject::invokeMethod(networkContext(), [job] { endJob(job, {}, {}, nullptr); }, Qt::QueuedConnection);
 }
 
 void PageLoader::start()
@@ -88,61 +126,62 @@ void PageLoader::start()
 
 void PageLoader::startNetwork()
 {
-    QNetworkRequest request(url_);
-    // Redirects are checked one by one: only to http or https, and only so many.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(limits_.maxRedirects);
-    reply_ = network().get(request);
-    std::weak_ptr<PageLoader> weak = weak_from_this();
-    QNetworkReply *reply = reply_;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [weak, reply](const QUrl &to) {
-        auto self = weak.lock();
-        if (!self || self->reply_ != reply)
+    auto job = std::make_shared<NetworkJob>();
+    job_ = job;
+    const std::weak_ptr<PageLoader> weak = weak_from_this();
+    const QUrl url = url_;
+    const Limits limits = limits_;
+    // Runs on the main thread, posted from the network thread.
+    const auto deliver = [](const std::weak_ptr<PageLoader> &loader, const Result &result) {
+        NSRunLoop::dispatchMain([loader, result] {
+            if (auto self = loader.lock())
+                self->deliver(result);
+        });
+    };
+    QMetaObject::invokeMethod(networkContext(), [job, weak, url, limits, deliver] {
+        if (job->cancelled)
             return;
-        if (isWeb(to))
-            emit reply->redirectAllowed();
-        else
-            self->fail(QStringLiteral("redirect to ") + to.scheme());
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, reply] {
-        auto self = weak.lock();
-        if (!self || self->reply_ != reply)
-            return;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > self->limits_.maxBytes)
-            self->fail(QStringLiteral("page too large"));
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, reply] {
-        auto self = weak.lock();
-        if (!self || self->reply_ != reply)
-            return;
-        self->received_ += reply->readAll();
-        if (self->received_.size() > self->limits_.maxBytes)
-            self->fail(QStringLiteral("page too large"));
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak, reply] {
-        auto self = weak.lock();
-        if (!self || self->reply_ != reply)
-            return;
-        self->received_ += reply->readAll();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError) {
-            self->fail(reply->errorString());
-            return;
-        }
-        if (status < 200 || status >= 300) {
-            self->fail(QStringLiteral("HTTP status ") + QString::number(status));
-            return;
-        }
-        if (self->received_.size() > self->limits_.maxBytes) {
-            self->fail(QStringLiteral("page too large"));
-            return;
-        }
-        const QByteArray contentType = reply->rawHeader("Content-Type");
-        self->dropReply();
-        self->finishBytes(std::exchange(self->received_, {}), contentType);
-    });
+        QNetworkRequest request(url);
+        // Redirects are checked one by one: only to http or https, and only so many.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+        request.setMaximumRedirectsAllowed(limits.maxRedirects);
+        QNetworkReply *reply = networkManager().get(request);
+        job->reply = reply;
+        const auto failed = [job, weak, deliver](const QString &error) {
+            endJob(job, weak, {false, {}, error}, deliver);
+        };
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, failed](const QUrl &to) {
+            if (isWeb(to))
+                emit reply->redirectAllowed();
+            else
+                failed(QStringLiteral("redirect to ") + to.scheme());
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limits, failed] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limits.maxBytes)
+                failed(QStringLiteral("page too large"));
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [job, reply, limits, failed] {
+            job->received += reply->readAll();
+            if (job->received.size() > limits.maxBytes)
+                failed(QStringLiteral("page too large"));
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [job, weak, reply, limits, failed, deliver] {
+            job->received += reply->readAll();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError)
+                return failed(reply->errorString());
+            if (status < 200 || status >= 300)
+                return failed(QStringLiteral("HTTP status ") + QString::number(status));
+            if (job->received.size() > limits.maxBytes)
+                return failed(QStringLiteral("page too large"));
+            const QByteArray bytes = std::exchange(job->received, {});
+            if (job->cancelled)
+                return endJob(job, weak, {}, deliver);
+            endJob(job, weak, {true, PageText::decode(bytes, reply->rawHeader("Content-Type")), {}}, deliver);
+        });
+    }, Qt::QueuedConnection);
 }
 
 void PageLoader::startFile()
@@ -152,37 +191,17 @@ void PageLoader::startFile()
     const qint64 cap = limits_.maxBytes;
     (void)QtConcurrent::run([weak, path, cap] {
         QFile file(path);
-        Result failed;
-        QByteArray bytes;
-        if (!file.open(QIODevice::ReadOnly))
-            failed.error = file.errorString();
-        else if (file.size() > cap)
-            failed.error = QStringLiteral("page too large");
-        else
-            bytes = file.read(cap + 1);
-        if (failed.error.isEmpty() && bytes.size() > cap)
-            failed.error = QStringLiteral("page too large");
-        NSRunLoop::dispatchMain([weak, failed, bytes] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!failed.error.isEmpty())
-                self->fail(failed.error);
+        Result result;
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = file.errorString();
+        } else {
+            const QByteArray bytes = file.size() > cap ? QByteArray() : file.read(cap + 1);
+            if (file.size() > cap || bytes.size() > cap)
+                result.error = QStringLiteral("page too large");
             else
-                self->finishBytes(bytes, {});
-        });
-    });
-}
-
-void PageLoader::finishBytes(const QByteArray &bytes, const QByteArray &contentType)
-{
-    if (done_)
-        return;
-    // Decoding a large page takes longer than a frame: it runs on a pool thread.
-    std::weak_ptr<PageLoader> weak = weak_from_this();
-    (void)QtConcurrent::run([weak, bytes, contentType] {
-        Result result{true, PageText::decode(bytes, contentType), {}};
-        NSRunLoop::dispatchMain([weak, result = std::move(result)] {
+                result = {true, PageText::decode(bytes), {}};
+        }
+        NSRunLoop::dispatchMain([weak, result] {
             if (auto self = weak.lock())
                 self->deliver(result);
         });
@@ -193,7 +212,7 @@ void PageLoader::fail(const QString &error)
 {
     if (done_)
         return;
-    dropReply();
+    stopNetwork();
     deliver({false, {}, error});
 }
 
@@ -202,6 +221,7 @@ void PageLoader::deliver(const Result &result)
     if (done_)
         return;
     done_ = true;
+    job_.reset();
     if (timeout_) {
         timeout_->invalidate();
         timeout_.reset();

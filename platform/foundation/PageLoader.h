@@ -8,12 +8,12 @@
 #include <memory>
 
 class NSTimer;
-class QNetworkReply;
 
-// Loads one page as text without blocking the main thread: http and https through the network,
-// file URLs from disk. The completion runs once, on the main thread, with the text (decoded as
-// PageText gives) or with an error; never after cancel() or after the loader is gone. The
-// caller decides which URLs may be loaded at all.
+// Loads one page as text without blocking the main thread: http and https through the network
+// (on a thread of its own, so not even the page's bytes pass through the main thread), file URLs
+// from disk. The completion runs once, on the main thread, with the text (decoded as PageText
+// gives) or with an error; never after cancel() or after the loader is gone. The caller decides
+// which URLs may be loaded at all; redirects go only to http and https.
 class PageLoader final : public std::enable_shared_from_this<PageLoader> {
 public:
     struct Limits {
@@ -38,21 +38,21 @@ public:
     void cancel();
     const QUrl &url() const { return url_; }
 
+    struct NetworkJob; // the network thread's side of one load
+
 private:
     PageLoader(const QUrl &url, const Limits &limits, Completion completion);
     void start();
     void startNetwork();
     void startFile();
-    void finishBytes(const QByteArray &bytes, const QByteArray &contentType);
     void fail(const QString &error);
     void deliver(const Result &result);
-    void dropReply();
+    void stopNetwork();
 
     QUrl url_;
     Limits limits_;
     Completion completion_;
-    QNetworkReply *reply_ = nullptr;
-    QByteArray received_;
+    std::shared_ptr<NetworkJob> job_;
     std::shared_ptr<NSTimer> timeout_;
     bool done_ = false;
 };
