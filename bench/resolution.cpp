@@ -135,7 +135,7 @@ void ResolveTenPagesMainThreadStretches(benchmark::State &state)
             stretches.push_back(std::max(0.0, gap));
             const double cpu = threadCpuMs();
             work.push_back(cpu - cpuAtTick);
-            if (cpu - cpuAtTick > 8 && qEnvironmentVariableIsSet("BENCH_TRACE"))
+            if (cpu - cpuAtTick > 8 && qEnvironmentVariableIsSet("BENCH_TRACE")) // where the long ones fall
                 fprintf(stderr, "work %.1f ms at %.3f s\n", cpu - cpuAtTick, total.nsecsElapsed() / 1e9);
             cpuAtTick = cpu;
         });
