@@ -4,6 +4,7 @@
 #include "HelperMethods/AppUtility.h"
 #include "HelperMethods/HelperMethods.h"
 #include "components/ads/MobileAds.h"
+#include "components/backend/BackendConfiguration.h"
 #include "components/crash/CrashReporter.h"
 #include "components/hud/HUD.h"
 #include "components/imageloader/WebImage.h"
@@ -33,8 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-const QString HomeDetailViewController::kBannerUnitID = QStringLiteral("ca-app-pub-mirvo/detail-banner");
 
 namespace {
 
@@ -179,7 +178,7 @@ bool HomeDetailViewController::isFavourite() const
 void HomeDetailViewController::loadBanner()
 {
     auto banner = bannerView.lock();
-    banner->adUnitID = kBannerUnitID;
+    banner->adUnitID = BackendConfiguration::shared().value(QStringLiteral("detailBannerUnitId"));
     banner->rootViewController = sharedAs<UIViewController>();
     banner->loadRequest(AdRequest::request());
 }

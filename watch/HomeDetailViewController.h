@@ -66,8 +66,6 @@ public:
     void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
 
-    // The detail screen's banner unit of the ads account.
-    static const QString kBannerUnitID;
     static constexpr double kResolveDelay = 0.5;
     static constexpr double kForcedStopDelay = 7.0;
     static constexpr double kRevertDelay = 1.0;

@@ -15,7 +15,11 @@ namespace {
 
 // The trailer host's addresses for a video id.
 const QString kPagePrefix = QStringLiteral("https://www.youtube.com/watch?v=");
-const QString kStillFormat = QStringLiteral("https://img.youtube.com/vi/%1/hqdefault.jpg");
+QString &stillFormat()
+{
+    static QString format = TrailerView::defaultStillURLFormat();
+    return format;
+}
 
 // A round dark badge with a white triangle.
 class PlayMarkView final : public UIView {
@@ -60,6 +64,16 @@ TrailerView::TrailerView(const CGRect &frame) : UIControl(frame)
               UIControlEventTouchUpInside);
 }
 
+QString TrailerView::defaultStillURLFormat()
+{
+    return QStringLiteral("https://img.youtube.com/vi/%1/hqdefault.jpg");
+}
+
+void TrailerView::setStillURLFormat(const QString &format)
+{
+    stillFormat() = format;
+}
+
 bool TrailerView::isValidVideoId(const QString &videoId)
 {
     static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
@@ -82,7 +96,7 @@ QUrl TrailerView::pageURL() const
 
 QUrl TrailerView::stillURL() const
 {
-    return videoId_.isEmpty() ? QUrl() : QUrl(kStillFormat.arg(videoId_));
+    return videoId_.isEmpty() || stillFormat().isEmpty() ? QUrl() : QUrl(stillFormat().arg(videoId_));
 }
 
 void TrailerView::open()

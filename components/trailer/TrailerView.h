@@ -26,6 +26,10 @@ public:
     QUrl stillURL() const;
 
     static bool isValidVideoId(const QString &videoId);
+    // Where stills come from: a URL with %1 for the id; empty: no stills (tests, which must not
+    // reach the trailer host).
+    static void setStillURLFormat(const QString &format);
+    static QString defaultStillURLFormat();
 
     const std::shared_ptr<UIImageView> &stillView() const { return still_; }
     const std::shared_ptr<UIView> &playMark() const { return playMark_; }

@@ -4,6 +4,7 @@
 #include "HelperMethods/AppGlobals.h"
 #include "app/AppDelegate.h"
 #include "components/ads/MobileAds.h"
+#include "components/backend/BackendConfiguration.h"
 #include "components/rating/StarRatingView.h"
 #include "components/spinner/SpinnerButton.h"
 #include "components/trailer/TrailerView.h"
@@ -134,7 +135,7 @@ TEST_F(DetailScreenTest, BannerAndButtonsFollowTheSwitches)
     NSUserDefaults::standardUserDefaults().setObject(QString("on"), "ads");
     open(film("A", {}));
     EXPECT_FALSE(detail->transBk.lock()->isHidden());
-    EXPECT_EQ(detail->bannerView.lock()->adUnitID, HomeDetailViewController::kBannerUnitID);
+    EXPECT_EQ(detail->bannerView.lock()->adUnitID, BackendConfiguration::shared().value("detailBannerUnitId"));
 }
 
 TEST_F(DetailScreenTest, StarTogglesTheFavourite)
