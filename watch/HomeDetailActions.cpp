@@ -145,6 +145,9 @@ void HomeDetailViewController::stopButtonSpinner(Button which)
 
 void HomeDetailViewController::playResolvedLink(const QString &page, NSRange range)
 {
+    // The user may have left while the button came back: no player over another screen.
+    if (!isViewLoaded() || !view()->window())
+        return;
     const QString text = page.mid(range.location, range.length);
     castVideo(text, currentMovie->title);
     // A text that makes no URL gives a player that fails on its own screen, as a dead link would.

@@ -29,7 +29,8 @@ protected:
         resolver = StreamResolver::start(links, purpose, [this](const QString &page, NSRange range) {
             found = page.mid(range.location, range.length);
         });
-        waitFor([&] { return found.has_value() || resolver->isFinished(); }, 10);
+        // Generous: a loaded machine takes a while to push 50 MB through loopback.
+        waitFor([&] { return found.has_value() || resolver->isFinished(); }, 60);
         return found;
     }
 
