@@ -2,8 +2,9 @@
 // MovieCells), scrolled frame by frame offscreen at scale 2: each frame scrolls, runs the run
 // loop's turn (animations, image completions), lays out and paints the whole window.
 //
-// - HomeGridCachedPosters: 1,000 items whose 60 posters are already decoded in the memory cache.
-//   Goals: median frame <= 4 ms, 99th percentile <= 8 ms.
+// - HomeGridCachedPosters: 1,000 items whose 60 posters are already decoded in the memory cache,
+//   scrolled through twice (the counters without a prefix are the second pass). Goals: median
+//   frame <= 4 ms, 99th percentile <= 8 ms.
 // - HomeGridFirstDecode: 1,000 items with a poster each, none decoded yet (files on disk, decoded
 //   on the loader's threads). Goal: no frame's main-thread work above 16 ms.
 // - HomeGridTenThousand: 10,000 items over 2,000 posters (more than the memory cache holds):
@@ -227,14 +228,23 @@ void BM_HomeGridCachedPosters(benchmark::State &state)
 {
     HomeGrid grid(1000, 60);
     grid.warmPosters();
-    std::vector<HomeGrid::Cost> frames;
+    std::vector<HomeGrid::Cost> first, frames;
     for (auto _ : state) {
-        frames.clear();
+        // The first pass also resamples each poster once for its cell's size; the second is the
+        // steady state the goals are about.
+        grid.toTop();
+        while (!grid.atEnd())
+            first.push_back(grid.frame(kStep));
         grid.toTop();
         while (!grid.atEnd())
             frames.push_back(grid.frame(kStep));
     }
     report(state, frames);
+    std::vector<double> firstCpu;
+    for (const auto &f : first)
+        firstCpu.push_back(f.cpu);
+    state.counters["first_pass_cpu_median_ms"] = percentile(firstCpu, 0.5);
+    state.counters["first_pass_cpu_p99_ms"] = percentile(firstCpu, 0.99);
 }
 BENCHMARK(BM_HomeGridCachedPosters)->Unit(benchmark::kMillisecond)->Iterations(1);
 
