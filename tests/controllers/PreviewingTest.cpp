@@ -1,69 +1,192 @@
 #include "AppTestCase.h"
 
 #include "platform/ui/controllers/UINavigationController.h"
+#include "platform/ui/controllers/UIPreviewPeek.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/lists/UICollectionView.h"
+#include "platform/ui/render/UIRenderer.h"
+
+#include <QImage>
 
 namespace {
-class Peeker : public UIViewControllerPreviewingDelegate {
+// Answers a red controller for any item of the grid, none elsewhere; commits by showing it.
+class Peeker : public UIViewControllerPreviewingDelegate, public UICollectionViewDataSource,
+               public UICollectionViewDelegateFlowLayout {
 public:
     std::shared_ptr<UIViewController> previewingContextViewControllerForLocation(
         UIViewControllerPreviewing &, CGPoint location) override
     {
         locations.push_back(location);
-        return answer;
+        auto grid = this->grid.lock();
+        if (!grid || !grid->indexPathForItemAtPoint(location))
+            return nullptr;
+        auto vc = std::make_shared<UIViewController>();
+        vc->view()->setBackgroundColor(UIColor::redColor());
+        vc->setPreferredContentSize({0, 667 * 0.75});
+        previews.push_back(vc);
+        return vc;
     }
     void previewingContextCommitViewController(UIViewControllerPreviewing &,
                                                std::shared_ptr<UIViewController> vc) override
     {
-        if (owner)
-            owner->showViewController(vc, nullptr);
+        owner.lock()->showViewController(vc, nullptr);
     }
+    long numberOfItemsInSection(UICollectionView &, long) override { return 6; }
+    std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView &cv,
+                                                                 const NSIndexPath &p) override
+    {
+        return cv.dequeueReusableCellWithReuseIdentifier(QStringLiteral("c"), p);
+    }
+    std::optional<CGSize> sizeForItemAtIndexPath(UICollectionView &, UICollectionViewFlowLayout &,
+                                                 const NSIndexPath &) override
+    {
+        return CGSize{180, 150};
+    }
+    void didSelectItemAtIndexPath(UICollectionView &, const NSIndexPath &p) override
+    {
+        selected.push_back(p.item);
+    }
+
     std::vector<CGPoint> locations;
-    std::shared_ptr<UIViewController> answer;
-    std::shared_ptr<UIViewController> owner;
+    std::vector<std::shared_ptr<UIViewController>> previews;
+    std::vector<long> selected;
+    std::weak_ptr<UICollectionView> grid;
+    std::weak_ptr<UIViewController> owner;
 };
 } // namespace
 
 class PreviewingTest : public AppTestCase {
 protected:
+    void SetUp() override
+    {
+        AppTestCase::SetUp();
+        UIWindow::resetForTesting();
+        screen = std::make_shared<UIViewController>();
+        nav = UINavigationController::withRootViewController(screen);
+        window = std::make_shared<UIWindow>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        advance(0);
+        grid = UICollectionView::make(CGRectMake(0, 64, 375, 603), UICollectionViewFlowLayout::make());
+        grid->registerClass<UICollectionViewCell>(QStringLiteral("c"));
+        peeker->grid = grid;
+        peeker->owner = screen;
+        grid->setDataSource(peeker);
+        grid->setDelegate(peeker);
+        screen->view()->addSubview(grid);
+        ASSERT_EQ(screen->traitCollection().forceTouchCapability, UIForceTouchCapability::available);
+        screen->registerForPreviewingWithDelegate(peeker, grid);
+        window->layoutIfNeeded();
+        advance(0);
+    }
     void TearDown() override
     {
+        if (auto peek = UIPreviewPeek::current())
+            peek->dismiss();
         UIWindow::resetForTesting();
         AppTestCase::TearDown();
     }
+    CGPoint centreOfItem(long item)
+    {
+        const CGRect f = *grid->frameForItemAtIndexPath({0, item});
+        return grid->convertPointToView({f.midX(), f.midY()}, nullptr);
+    }
+    // Rows of the drawn window whose middle pixel is the preview's red.
+    int redRows()
+    {
+        const QImage shot = UIRenderer::renderWindow(window, 1);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c = shot.pixelColor(shot.width() / 2, y);
+            n += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+        return n;
+    }
+    // Presses at the point, holds for the time, releases.
+    void hold(CGPoint at, double seconds)
+    {
+        window->sendTouch(UITouchPhase::began, at);
+        advance(seconds);
+        window->sendTouch(UITouchPhase::ended, at);
+        advance(0.5);
+    }
+
+    std::shared_ptr<Peeker> peeker = std::make_shared<Peeker>();
+    std::shared_ptr<UIViewController> screen;
+    std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UICollectionView> grid;
 };
 
-TEST_F(PreviewingTest, DeepPressPeeksAtTheLocationAndCommitsByShowing)
+TEST_F(PreviewingTest, AHeldPressPeeksAtThreeQuartersOfTheScreenAndAClickCommits)
 {
-    UIWindow::resetForTesting();
-    auto screen = std::make_shared<UIViewController>();
-    auto nav = UINavigationController::withRootViewController(screen);
-    auto window = std::make_shared<UIWindow>();
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    advance(0);
-    ASSERT_EQ(screen->traitCollection().forceTouchCapability, UIForceTouchCapability::available);
-
-    auto grid = UIView::make(CGRectMake(0, 100, 375, 300));
-    screen->view()->addSubview(grid);
-    auto peeker = std::make_shared<Peeker>();
-    peeker->owner = screen;
-    screen->registerForPreviewingWithDelegate(peeker, grid);
-
-    window->longPressAt(CGPointMake(50, 50)); // outside the source view: nothing
-    advance(1);
-    EXPECT_TRUE(peeker->locations.empty());
-
-    const CGPoint inWindow = grid->convertPointToView(CGPointMake(40, 20), nullptr);
-    window->longPressAt(inWindow); // nothing to preview there
-    advance(1);
+    hold(centreOfItem(1), 0.5);
     ASSERT_EQ(peeker->locations.size(), 1u);
-    EXPECT_NEAR(peeker->locations[0].x, 40, 0.5);
-    EXPECT_NEAR(peeker->locations[0].y, 20, 0.5);
+    const CGRect f = *grid->frameForItemAtIndexPath({0, 1});
+    EXPECT_NEAR(peeker->locations[0].x, f.midX(), 0.5) << "in the source view's coordinates";
+    EXPECT_NEAR(peeker->locations[0].y, f.midY(), 0.5);
+    EXPECT_TRUE(peeker->selected.empty()) << "the press is not a tap";
+    EXPECT_NEAR(redRows(), 667 * 0.75, 2) << "the peek stays after the release";
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 
-    peeker->answer = std::make_shared<UIViewController>();
-    window->longPressAt(inWindow);
+    window->tapAt(CGPointMake(187, 333));
     advance(1);
-    EXPECT_EQ(nav->topViewController(), peeker->answer) << "committing shows it in the stack";
+    EXPECT_EQ(nav->topViewController(), peeker->previews[0]) << "committing shows it";
+    EXPECT_FALSE(UIPreviewPeek::current());
+    EXPECT_TRUE(peeker->selected.empty());
+}
+
+TEST_F(PreviewingTest, AClickBesideThePeekOrEscapeDismissesIt)
+{
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "click beside" : "escape");
+        hold(centreOfItem(2), 0.6);
+        ASSERT_TRUE(UIPreviewPeek::current());
+        if (way == 0)
+            window->tapAt(CGPointMake(187, 20)); // above the card
+        else
+            window->sendKey(UIKeyCommand::escape);
+        advance(0.5);
+        EXPECT_FALSE(UIPreviewPeek::current());
+        EXPECT_EQ(redRows(), 0);
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_FALSE(peeker->previews.back()->viewIfLoaded()->window());
+    }
+    EXPECT_TRUE(peeker->selected.empty());
+}
+
+TEST_F(PreviewingTest, QuickTapsAndMovedPressesStillSelectOrScrollWithoutAPeek)
+{
+    window->tapAt(centreOfItem(3));
+    advance(0.5);
+    hold(centreOfItem(4), 0.45); // released just before the time
+    EXPECT_EQ(peeker->selected, (std::vector<long>{3, 4}));
+    EXPECT_TRUE(peeker->locations.empty());
+
+    // A press that moves is no peek, even when it then rests.
+    const CGPoint p = centreOfItem(0);
+    window->sendTouch(UITouchPhase::began, p);
+    window->sendTouch(UITouchPhase::moved, {p.x, p.y + 30});
+    advance(1);
+    window->sendTouch(UITouchPhase::ended, {p.x, p.y + 30});
+    advance(0.5);
+    EXPECT_TRUE(peeker->locations.empty());
+    EXPECT_FALSE(UIPreviewPeek::current());
+
+    // A held press between items asks, gets nothing, and neither peeks nor selects.
+    const size_t selectedBefore = peeker->selected.size();
+    hold(grid->convertPointToView({100, 490}, nullptr), 0.6); // below the last row
+    EXPECT_EQ(peeker->locations.size(), 1u);
+    EXPECT_FALSE(UIPreviewPeek::current());
+    EXPECT_EQ(peeker->selected.size(), selectedBefore);
+}
+
+TEST_F(PreviewingTest, ARightClickPeeksAtOnce)
+{
+    window->longPressAt(centreOfItem(0));
+    advance(0.5);
+    ASSERT_TRUE(UIPreviewPeek::current());
+    window->tapAt(CGPointMake(187, 333));
+    advance(1);
+    EXPECT_EQ(nav->topViewController(), peeker->previews[0]);
 }

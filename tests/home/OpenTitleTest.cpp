@@ -59,6 +59,8 @@ TEST_F(OpenTitleTest, ATapShowsTheTitleAndAsksForAnInterstitialOneSecondLater)
 TEST_F(OpenTitleTest, APeekHandsOverTheTitleAndAsksForNoInterstitial)
 {
     window->longPressAt(centreOfRow(0));
+    advance(1);
+    window->tapAt(CGPointMake(187, 333)); // a click on the peek commits it
     advance(2);
     auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(homeNav()->topViewController());
     ASSERT_TRUE(detail);

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/app/UIApplication.h"
+#include "platform/ui/controllers/UIPreviewPeek.h"
 #include "platform/ui/controllers/UIStatusBarView.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIGestureRecognizer.h"
@@ -68,8 +69,7 @@ bool UIViewControllerPreviewing::deepPress(const std::shared_ptr<UIView> &touche
     auto preview = delegate->previewingContextViewControllerForLocation(*best, p);
     if (!preview)
         return false;
-    delegate->previewingContextCommitViewController(*best, preview);
-    return true;
+    return UIPreviewPeek::show(best, preview) != nullptr;
 }
 
 void attachDeepPress(const std::shared_ptr<UIView> &sourceView)

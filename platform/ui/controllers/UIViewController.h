@@ -57,9 +57,10 @@ public:
     std::weak_ptr<UIView> sourceView;
     CGRect sourceRect;
 
-    // A deep press (long press or right click here) on a view: the innermost registered source
-    // view holding it asks its delegate for a preview at the location (in the source view's
-    // coordinates) and, when one comes, commits it at once. Answers whether one was committed.
+    // A deep press (a press held still for 0.5 s, or a right click here) on a view: the innermost
+    // registered source view holding it asks its delegate for a preview at the location (in the
+    // source view's coordinates) and, when one comes, shows its peek (UIPreviewPeek), which a
+    // click commits. Answers whether a peek shows.
     static bool deepPress(const std::shared_ptr<UIView> &touched, CGPoint locationInWindow);
     // Every live registration (weak).
     static std::vector<std::weak_ptr<UIViewControllerPreviewing>> &registry();

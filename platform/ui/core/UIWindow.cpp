@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const char *const UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 const char *const UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
@@ -160,6 +161,18 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         touchStart_ = point;
         touchMovedFar_ = false;
         dragScroller_.reset();
+        cancelPressTimer();
+        pressFired_ = false;
+        press_ = recognizerFor(touchView_, UIGestureRecognizer::Kind::longPress);
+        if (press_) {
+            std::weak_ptr<UIView> weakSelf = sharedAs<UIView>();
+            pressTimer_ = NSTimer::timerWithTimeInterval(
+                press_->minimumPressDuration(), false, [weakSelf](NSTimer &) {
+                    if (auto self = weakSelf.lock())
+                        static_cast<UIWindow &>(*self).pressHeld();
+                });
+            NSRunLoop::mainRunLoop().addTimer(pressTimer_, NSRunLoopCommonModes);
+        }
     }
     if (!touchView_ || !touch_)
         return;
@@ -179,8 +192,11 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         return;
     case UITouchPhase::moved:
     case UITouchPhase::stationary: {
+        if (pressFired_)
+            return; // the long press owns the touch now
         if (!touchMovedFar_ && std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) > kTouchSlop) {
             touchMovedFar_ = true;
+            cancelPressTimer();
             if (auto scroller = std::static_pointer_cast<UIScrollView>(scrollTargetFor(view))) {
                 touch->phase_ = UITouchPhase::cancelled;
                 view->touchesCancelled(set, &event);
@@ -199,6 +215,14 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         touchView_.reset();
         touch_.reset();
         dragScroller_.reset();
+        cancelPressTimer();
+        if (pressFired_) {
+            pressFired_ = false;
+            if (auto press = std::exchange(press_, nullptr))
+                press->fire(UIGestureRecognizerState::ended, point);
+            return;
+        }
+        press_.reset();
         if (scroller) {
             scroller->dragTo(point, now);
             scroller->endDrag(now);
@@ -224,6 +248,14 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         touchView_.reset();
         touch_.reset();
         dragScroller_.reset();
+        cancelPressTimer();
+        if (pressFired_) {
+            pressFired_ = false;
+            if (auto press = std::exchange(press_, nullptr))
+                press->fire(UIGestureRecognizerState::cancelled, point);
+            return;
+        }
+        press_.reset();
         if (scroller)
             scroller->cancelDrag();
         else
@@ -231,6 +263,31 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         return;
     }
     }
+}
+
+void UIWindow::cancelPressTimer()
+{
+    if (pressTimer_)
+        pressTimer_->invalidate();
+    pressTimer_.reset();
+}
+
+void UIWindow::pressHeld()
+{
+    pressTimer_.reset();
+    auto keep = shared_from_this();
+    if (!touchView_ || !touch_ || touchMovedFar_ || !press_)
+        return;
+    pressFired_ = true;
+    // The view under the finger no longer gets this touch: a held press is not a tap.
+    UIEvent event;
+    event.timestamp = NSRunLoop::mainRunLoop().now();
+    touch_->phase_ = UITouchPhase::cancelled;
+    event.allTouches = {touch_};
+    UIView::Ptr view = touchView_;
+    view->touchesCancelled(UITouchSet{touch_}, &event);
+    auto press = press_;
+    press->fire(UIGestureRecognizerState::began, touch_->location_);
 }
 
 void UIWindow::tapAt(CGPoint point)
@@ -292,6 +349,10 @@ void UIWindow::sendText(const QString &text)
 
 void UIWindow::sendKey(UIKeyCommand key)
 {
+    for (auto it = floating_.rbegin(); it != floating_.rend(); ++it)
+        if (auto *interceptor = dynamic_cast<UIKeyInterceptor *>(it->lock().get()))
+            if (interceptor->interceptKey(key))
+                return;
     if (auto first = UIResponder::currentFirstResponder())
         first->handleKeyCommand(key);
 }

@@ -5,6 +5,17 @@
 #include <functional>
 
 class UIViewController;
+class UIGestureRecognizer;
+class NSTimer;
+
+// A floating view (see UIWindow::addFloatingSubview) that wants keys before the first responder
+// (a peek closes on Escape).
+class UIKeyInterceptor {
+public:
+    virtual ~UIKeyInterceptor() = default;
+    // True when the key was used.
+    virtual bool interceptKey(UIKeyCommand key) = 0;
+};
 
 enum UIInterfaceOrientationMask : unsigned {
     UIInterfaceOrientationMaskPortrait = 1 << 1,
@@ -55,6 +66,9 @@ public:
     void sendTouch(UITouchPhase phase, CGPoint point);
     void tapAt(CGPoint point);                  // began + ended
     void longPressAt(CGPoint point);            // a deep press / right click
+    // A touch held still (within 10 points) for a long-press recognizer's minimum duration on the
+    // touched view or above it fires the recognizer instead of the touch: the view gets
+    // touchesCancelled, the release ends the gesture and nothing else (no tap).
     void dragFrom(CGPoint from, CGPoint to, int steps = 10, double secondsPerStep = 1.0 / 60);
     void sendWheel(CGPoint point, CGFloat dx, CGFloat dy);
     void sendText(const QString &text);
@@ -105,4 +119,10 @@ private:
     UIView::Ptr dragScroller_;
     CGPoint touchStart_;
     bool touchMovedFar_ = false;
+    // A long press waiting for its time, or under way (fired) for the current touch.
+    std::shared_ptr<NSTimer> pressTimer_;
+    std::shared_ptr<UIGestureRecognizer> press_;
+    bool pressFired_ = false;
+    void cancelPressTimer();
+    void pressHeld();
 };
