@@ -18,6 +18,8 @@
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/core/UIWindow.h"
 
+#include <limits>
+
 AppDelegate::AppDelegate()
     : backgroundSessionCompletionHandler(), toto(std::make_shared<AdInterstitial>()),
       nc(&NSNotificationCenter::defaultCenter()), orientationLock(UIInterfaceOrientationMaskAll)
@@ -84,11 +86,15 @@ void AppDelegate::trackLaunch()
     if (!defaults.stringForKey("ads")) {
         defaults.setObject(QStringLiteral("off"), "ads");
         defaults.setInteger(1, "runs");
-        if (const auto empty = Favourites::encode({}))
-            defaults.setObject(*empty, Favourites::preferenceKey);
+        // "ads" of another kind also reads as a first launch: favourites already there stay.
+        if (!defaults.objectForKey(Favourites::preferenceKey).isValid())
+            if (const auto empty = Favourites::encode({}))
+                defaults.setObject(*empty, Favourites::preferenceKey);
         return;
     }
-    const long long n = defaults.integerForKey("runs") + 1;
+    // The count stops at the largest integer rather than overflowing.
+    const long long runs = defaults.integerForKey("runs");
+    const long long n = runs < std::numeric_limits<long long>::max() ? runs + 1 : runs;
     defaults.setInteger(n, "runs");
     runCount = n;
     Console::print("This is run no. " + QString::number(n));

@@ -10,7 +10,9 @@
 // The user-defaults store: one dictionary of property-list values (text, integer, double, bool,
 // data, array, dictionary), kept in memory and written whole as one binary property list at
 // <app home>/Library/Preferences/com.mirvo.app.plist on every change. The write goes to a
-// temporary file that replaces the old one, so a crash never leaves a torn file.
+// temporary file that replaces the old one, so a crash never leaves a torn file. Only a regular
+// file is read (never blocking, at most 32 MB); one that does not decode is set aside under a
+// numbered name (com.mirvo.app.plist.corrupt, .corrupt.1, ...) and the store starts empty.
 class NSUserDefaults final {
 public:
     static NSUserDefaults &standardUserDefaults();
@@ -28,7 +30,9 @@ public:
     std::optional<QByteArray> dataForKey(const QString &key);
 
     // A null value removes the key. A value with no property-list form is refused (returns false)
-    // and the store stays as it was.
+    // and the store stays as it was; so does a change that could not be written to the file
+    // (logged once until a write succeeds again). A file that exists but could not be read at
+    // launch is never written over: every change is refused for that launch.
     bool setObject(const QVariant &value, const QString &key);
     void setInteger(long long value, const QString &key);
     void setBool(bool value, const QString &key);
@@ -42,10 +46,12 @@ public:
 private:
     NSUserDefaults() = default;
     void loadIfNeeded();
-    void persist();
+    bool persist();
 
     std::recursive_mutex mutex_;
     QVariantMap values_;
     QString loadedFrom_;
     bool loaded_ = false;
+    bool writable_ = true;
+    bool writeFailureLogged_ = false;
 };

@@ -25,6 +25,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 void resetAppState()
 {
@@ -112,6 +115,50 @@ TEST_F(AppDelegateTest, FirstLaunchStoresFirstRunPreferencesAndTheSecondCountsRu
 
     launch();
     EXPECT_TRUE(Console::lines().contains("This is run no. 3"));
+}
+
+TEST_F(AppDelegateTest, TheRunCounterStopsAtTheLargestIntegerInsteadOfOverflowing)
+{
+    constexpr long long max = std::numeric_limits<long long>::max();
+    const std::pair<QVariant, long long> cases[] = {
+        {QVariant(qint64(41)), 42},   {QVariant(qint64(max - 1)), max}, {QVariant(qint64(max)), max},
+        {QVariant(1e300), max},       {QVariant(std::nan("")), 1},       {QVariant(QString("x")), 1},
+    };
+    for (const auto &[stored, expected] : cases) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        NSUserDefaults::standardUserDefaults().setObject(QString("off"), "ads");
+        NSUserDefaults::standardUserDefaults().setObject(stored, "runs");
+        Console::clear();
+        launch();
+        EXPECT_TRUE(Console::lines().contains("This is run no. " + QString::number(expected)));
+        EXPECT_EQ(storedPreferences().value("runs").toLongLong(), expected);
+        EXPECT_EQ(runCount, expected);
+        NSNotificationCenter::defaultCenter().removeAllObservers();
+        resetAppState();
+    }
+}
+
+TEST_F(AppDelegateTest, AFirstLaunchNeverReplacesFavouritesAlreadyStored)
+{
+    MovieList reader;
+    auto movie = std::make_shared<MovieModel>();
+    movie->title = "Kept";
+    movie->model = "movie";
+    ASSERT_TRUE(Favourites::add(reader, movie));
+    // "ads" holds no text, so the launch reads as a first launch.
+    const QVariant otherKinds[] = {QVariant(true), QVariant(QByteArray("on")), QVariant(QVariantList{})};
+    for (const QVariant &ads : otherKinds) {
+        SCOPED_TRACE(ads.typeName());
+        NSUserDefaults::standardUserDefaults().setObject(ads, "ads");
+        launch();
+        EXPECT_EQ(storedPreferences().value("ads"), QVariant(QString("off")));
+        MovieList after;
+        ASSERT_TRUE(Favourites::read(after));
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0]->title, "Kept");
+        NSNotificationCenter::defaultCenter().removeAllObservers();
+        resetAppState();
+    }
 }
 
 TEST_F(AppDelegateTest, LaterLaunchWithoutRunsCountsFromZero)

@@ -172,6 +172,7 @@ TEST_F(UserDefaultsTest, CorruptFileIsSetAsideWithOneLineAndTheStoreStartsEmpty)
         d.setObject(QString("off"), "ads");
         EXPECT_EQ(relaunched().stringForKey("ads"), QString("off"));
         QFile::remove(NSUserDefaults::storePath());
+        QFile::remove(NSUserDefaults::storePath() + ".corrupt");
     }
 }
 

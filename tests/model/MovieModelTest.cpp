@@ -6,6 +6,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,6 +155,46 @@ TEST_F(MovieModelTest, UndecodableFavouritesLeaveReadersAsTheyWere)
         EXPECT_FALSE(Favourites::read(kept));
         EXPECT_EQ(titles(kept), (QStringList{"A"}));
     }
+}
+
+TEST_F(MovieModelTest, AFavouriteIsStoredExactlyOrNotAtAll)
+{
+    MovieList reader;
+    ASSERT_TRUE(Favourites::add(reader, movie("A")));
+    const QString bad[] = {QString("Cut") + QChar(0) + "here", QString("Lone ") + QChar(char16_t(0xD800)),
+                           QString(QChar(char16_t(0xDC00))) + " first"};
+    for (const QString &title : bad) {
+        SCOPED_TRACE(title.toUtf8().toHex().toStdString());
+        auto m = movie("B");
+        m->title = title;
+        EXPECT_FALSE(Favourites::add(reader, m));
+        auto inDesc = movie("C");
+        inDesc->desc = title;
+        EXPECT_FALSE(Favourites::add(reader, inDesc)) << "any text of the record";
+        EXPECT_EQ(titles(reader), (QStringList{"A"}));
+        EXPECT_EQ(titles(*Favourites::stored()), (QStringList{"A"}));
+    }
+    auto emoji = movie("B");
+    emoji->title = QString::fromUtf8("Film \xF0\x9F\x8E\xAC");
+    ASSERT_TRUE(Favourites::add(reader, emoji));
+    MovieList again;
+    ASSERT_TRUE(Favourites::read(again));
+    ASSERT_EQ(titles(again), (QStringList{emoji->title, "A"}));
+    ASSERT_TRUE(Favourites::remove(again, *emoji)) << "and can be removed again";
+    EXPECT_EQ(titles(*Favourites::stored()), (QStringList{"A"}));
+}
+
+TEST_F(MovieModelTest, AFavouriteThatCouldNotBeSavedIsReportedAndNotShown)
+{
+    MovieList reader;
+    ASSERT_TRUE(Favourites::add(reader, movie("A")));
+    const QString folder = QFileInfo(NSUserDefaults::storePath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    { QFile f(folder); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); } // saving now fails
+    EXPECT_FALSE(Favourites::add(reader, movie("B")));
+    EXPECT_FALSE(Favourites::remove(reader, *movie("A")));
+    EXPECT_EQ(titles(reader), (QStringList{"A"}));
+    EXPECT_EQ(titles(*Favourites::stored()), (QStringList{"A"}));
 }
 
 TEST_F(MovieModelTest, ChannelHoldsNameStreamAndOptionalLogo)
