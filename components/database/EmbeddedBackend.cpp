@@ -11,16 +11,65 @@ EmbeddedBackend::EmbeddedBackend(const QString &storeFolder, const QString &samp
 {
     worker_ = std::thread([this] { run(); });
     post([this, storeFolder, sampleFolder] {
+        storeFolder_ = storeFolder;
+        sampleFolder_ = sampleFolder;
         QString error;
-        store_ = EmbeddedStore::open(storeFolder, &error);
+        bool damaged = false;
+        store_ = EmbeddedStore::open(storeFolder, &error, EmbeddedStore::defaultIndexes(), &damaged);
+        if (!store_ && damaged) {
+            recover(error);
+            return;
+        }
         if (!store_) {
             qCWarning(lcDatabase).noquote() << "Database store could not be opened:" << error;
             return;
         }
-        if (!sampleFolder.isEmpty() && SampleCatalogue::needsSeeding(*store_)
-            && !SampleCatalogue::seed(*store_, sampleFolder, &error))
-            qCWarning(lcDatabase).noquote() << "Sample catalogue not imported:" << error;
+        if (!sampleFolder.isEmpty() && SampleCatalogue::needsSeeding(*store_)) {
+            if (!SampleCatalogue::seed(*store_, sampleFolder, &error))
+                qCWarning(lcDatabase).noquote() << "Sample catalogue not imported:" << error;
+        } else if (!sampleFolder.isEmpty() && SampleCatalogue::holdsSample(*store_)
+                   && SampleCatalogue::completeFiles(sampleFolder, &error) < 0) {
+            qCWarning(lcDatabase).noquote() << "Sample files not copied:" << error;
+        }
+        if (store_->isDamaged())
+            recover(QStringLiteral("a damaged block"));
     });
+}
+
+// Worker: the store met damage. It is repaired (LevelDB salvages every record it can still
+// read), its indexes rebuilt from the records kept, and the sample catalogue's records it lost
+// imported again; what else it held (suggestions under "Queries") is kept. Said once, plainly.
+void EmbeddedBackend::recover(const QString &why)
+{
+    store_.reset();
+    QString error;
+    qint64 restored = 0;
+    bool ok = EmbeddedStore::repair(storeFolder_, &error);
+    if (ok) {
+        store_ = EmbeddedStore::open(storeFolder_, &error);
+        ok = store_ && store_->rebuildIndexes(&error);
+    }
+    if (ok && !sampleFolder_.isEmpty()) {
+        if (SampleCatalogue::needsSeeding(*store_))
+            ok = SampleCatalogue::seed(*store_, sampleFolder_, &error);
+        else if (SampleCatalogue::holdsSample(*store_))
+            ok = (restored = SampleCatalogue::restoreMissing(*store_, sampleFolder_, &error)) >= 0
+                && SampleCatalogue::completeFiles(sampleFolder_, &error) >= 0;
+    }
+    ok = ok && !store_->isDamaged();
+    if (reportedDamage_)
+        return;
+    reportedDamage_ = true;
+    if (ok)
+        qCWarning(lcDatabase).noquote()
+            << QString("The catalogue store was damaged (%1). It has been repaired; %2 missing "
+                       "catalogue records were imported again.").arg(why).arg(restored);
+    else
+        qCWarning(lcDatabase).noquote()
+            << QString("The catalogue store is damaged (%1) and could not be repaired: %2")
+                   .arg(why, error);
+    if (!ok)
+        store_.reset(); // reads now fail, each logged, rather than show a partial catalogue
 }
 
 EmbeddedBackend::~EmbeddedBackend()
@@ -91,6 +140,15 @@ void EmbeddedBackend::read(const QStringList &path, const DatabaseQueryParams &p
             return;
         }
         DatabaseReadResult r = store_->read(path, params);
+        if (r.damaged) {
+            recover(QStringLiteral("found reading ") + databasePathText(path));
+            if (!store_) {
+                qCWarning(lcDatabase).noquote()
+                    << "Database read of" << databasePathText(path) << "failed: the store is damaged";
+                return;
+            }
+            r = store_->read(path, params);
+        }
         if (!r.ok) {
             qCWarning(lcDatabase).noquote()
                 << "Database read of" << databasePathText(path) << "failed:" << r.error;
@@ -110,7 +168,13 @@ void EmbeddedBackend::write(const QStringList &path, const QJsonValue &value)
 {
     post([this, path, value] {
         QString error = QStringLiteral("no store");
-        if (!store_ || !store_->write(path, value, &error))
+        bool written = store_ && store_->write(path, value, &error);
+        if (store_ && store_->isDamaged()) {
+            recover(QStringLiteral("found writing ") + databasePathText(path));
+            if (!written && store_)
+                written = store_->write(path, value, &error);
+        }
+        if (!written)
             qCWarning(lcDatabase).noquote()
                 << "Database write of" << databasePathText(path) << "failed:" << error;
     });

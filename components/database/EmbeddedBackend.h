@@ -36,6 +36,7 @@ public:
 
 private:
     void run();
+    void recover(const QString &why);
     void post(std::function<void()> task);
     // Main thread: hands a delivered result back to be freed on the worker, which allocated it.
     // Freeing a tree on another thread costs several times more (the memory belongs to the
@@ -44,6 +45,8 @@ private:
     void retire(DatabaseReadResult result);
 
     std::unique_ptr<EmbeddedStore> store_;
+    QString storeFolder_, sampleFolder_; // worker only
+    bool reportedDamage_ = false;        // worker only
     std::shared_ptr<std::atomic<bool>> alive_;
     std::mutex mutex_;
     std::condition_variable wake_;

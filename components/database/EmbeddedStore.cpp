@@ -94,6 +94,31 @@ QString toQString(const leveldb::Status &s)
     return QString::fromStdString(s.ToString());
 }
 
+// Every read checks the blocks it meets against their checksums.
+leveldb::ReadOptions checked()
+{
+    leveldb::ReadOptions options;
+    options.verify_checksums = true;
+    return options;
+}
+
+leveldb::Options storeOptions(leveldb::Cache *cache, const leveldb::FilterPolicy *filter)
+{
+    leveldb::Options options;
+    options.create_if_missing = true;
+    // Damage found while opening (a torn or overwritten log) fails the open instead of
+    // dropping what follows it unnoticed.
+    options.paranoid_checks = true;
+    options.block_cache = cache;
+    options.filter_policy = filter;
+    options.write_buffer_size = 32 << 20;
+    // Pages are read walking backwards, and each step back re-reads a block from its last
+    // restart point: closer restart points make that (and point lookups) a few per cent
+    // cheaper for a little more space. Blocks written before keep theirs; both read alike.
+    options.block_restart_interval = 4;
+    return options;
+}
+
 } // namespace
 
 EmbeddedStore::Indexes EmbeddedStore::defaultIndexes()
@@ -104,24 +129,18 @@ EmbeddedStore::Indexes EmbeddedStore::defaultIndexes()
 }
 
 std::unique_ptr<EmbeddedStore> EmbeddedStore::open(const QString &folder, QString *error,
-                                                   Indexes indexes)
+                                                   Indexes indexes, bool *damaged)
 {
     QDir().mkpath(folder);
     std::unique_ptr<EmbeddedStore> store(new EmbeddedStore);
     store->indexes_ = std::move(indexes);
     store->cache_.reset(leveldb::NewLRUCache(64 << 20));
     store->filter_.reset(leveldb::NewBloomFilterPolicy(10));
-    leveldb::Options options;
-    options.create_if_missing = true;
-    options.block_cache = store->cache_.get();
-    options.filter_policy = store->filter_.get();
-    options.write_buffer_size = 32 << 20;
-    // Pages are read walking backwards, and each step back re-reads a block from its last
-    // restart point: closer restart points make that (and point lookups) a few per cent
-    // cheaper for a little more space. Blocks written before keep theirs; both read alike.
-    options.block_restart_interval = 4;
+    const leveldb::Options options = storeOptions(store->cache_.get(), store->filter_.get());
     leveldb::DB *db = nullptr;
     const leveldb::Status s = leveldb::DB::Open(options, QDir(folder).absolutePath().toStdString(), &db);
+    if (damaged)
+        *damaged = s.IsCorruption();
     if (!s.ok()) {
         if (error)
             *error = toQString(s);
@@ -129,6 +148,66 @@ std::unique_ptr<EmbeddedStore> EmbeddedStore::open(const QString &folder, QStrin
     }
     store->db_.reset(db);
     return store;
+}
+
+bool EmbeddedStore::repair(const QString &folder, QString *error)
+{
+    std::unique_ptr<const leveldb::FilterPolicy> filter(leveldb::NewBloomFilterPolicy(10));
+    leveldb::Options options = storeOptions(nullptr, filter.get());
+    options.paranoid_checks = false; // salvage what reads, skip what does not
+    const leveldb::Status s = leveldb::RepairDB(QDir(folder).absolutePath().toStdString(), options);
+    if (!s.ok() && error)
+        *error = toQString(s);
+    return s.ok();
+}
+
+bool EmbeddedStore::check(const leveldb::Status &status) const
+{
+    if (status.ok() || status.IsNotFound())
+        return true;
+    damaged_.store(true);
+    return false;
+}
+
+bool EmbeddedStore::rebuildIndexes(QString *error)
+{
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    leveldb::WriteBatch batch;
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(checked()));
+    for (it->Seek("I"); it->Valid() && startsWith(it->key(), "I"); it->Next())
+        batch.Delete(it->key());
+    if (!check(it->status()) || !commit(batch, error))
+        return false;
+    batch.Clear();
+    int pending = 0;
+    for (auto node = indexes_.cbegin(); node != indexes_.cend(); ++node) {
+        const std::string prefix = recordPrefix(node.key());
+        for (it->Seek(prefix); it->Valid() && startsWith(it->key(), prefix); it->Next()) {
+            size_t pos = prefix.size();
+            QString child;
+            if (it->key().size() == prefix.size() || !KeyCodec::readKey(view(it->key()), pos, &child))
+                continue;
+            const QJsonValue record = decode(view(it->value()));
+            for (const QString &field : *node) {
+                std::string k = indexPrefix(node.key(), field);
+                KeyCodec::appendValue(k, record.isObject() ? record.toObject().value(field) : QJsonValue());
+                KeyCodec::appendKey(k, child);
+                batch.Put(k, leveldb::Slice());
+            }
+            if (++pending == 5000) {
+                if (!commit(batch, error))
+                    return false;
+                batch.Clear();
+                pending = 0;
+            }
+        }
+        if (!check(it->status())) {
+            if (error)
+                *error = toQString(it->status());
+            return false;
+        }
+    }
+    return commit(batch, error);
 }
 
 EmbeddedStore::~EmbeddedStore()
@@ -145,7 +224,8 @@ bool EmbeddedStore::isIndexed(const QString &node, const QString &child) const
 std::optional<QJsonValue> EmbeddedStore::getRecord(const std::string &key) const
 {
     std::string bytes;
-    if (!db_->Get(leveldb::ReadOptions(), key, &bytes).ok())
+    const leveldb::Status s = db_->Get(checked(), key, &bytes);
+    if (!check(s) || s.IsNotFound())
         return std::nullopt;
     return decode(bytes);
 }
@@ -153,7 +233,7 @@ std::optional<QJsonValue> EmbeddedStore::getRecord(const std::string &key) const
 QJsonValue EmbeddedStore::readNode(const QString &node) const
 {
     const std::string prefix = recordPrefix(node);
-    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(checked()));
     QJsonObject children;
     for (it->Seek(prefix); it->Valid() && startsWith(it->key(), prefix); it->Next()) {
         const std::string_view key = view(it->key());
@@ -164,6 +244,7 @@ QJsonValue EmbeddedStore::readNode(const QString &node) const
         if (KeyCodec::readKey(key, pos, &child))
             children.insert(child, decode(view(it->value())));
     }
+    check(it->status());
     return DatabaseTree::normalized(children);
 }
 
@@ -180,7 +261,8 @@ QJsonValue EmbeddedStore::readRoot() const
     return DatabaseTree::normalized(root);
 }
 
-DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQueryParams &given) const
+DatabaseReadResult EmbeddedStore::readUnchecked(const QStringList &path,
+                                                const DatabaseQueryParams &given) const
 {
     DatabaseReadResult r;
     const DatabaseQueryParams params = given.effective();
@@ -212,18 +294,29 @@ DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQu
     return r;
 }
 
+DatabaseReadResult EmbeddedStore::read(const QStringList &path, const DatabaseQueryParams &params) const
+{
+    DatabaseReadResult r = readUnchecked(path, params);
+    if (damaged_.load()) {
+        r = DatabaseReadResult();
+        r.damaged = true;
+        r.error = QStringLiteral("the store is damaged");
+    }
+    return r;
+}
+
 // Visits the entries of [lo, hiExclusive): all of them in ascending order, or with a limit only
 // the last `limit`, found by walking back from the top (so in descending order), so a page
 // costs the same wherever it lies. The slices are valid only during the visit.
 template <typename Visit>
-static void scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
-                      std::optional<int> limit, Visit visit)
+static leveldb::Status scanRange(leveldb::DB *db, const std::string &lo, const std::string &hiExclusive,
+                                 std::optional<int> limit, Visit visit)
 {
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(checked()));
     if (!limit) {
         for (it->Seek(lo); it->Valid() && it->key().compare(hiExclusive) < 0; it->Next())
             visit(it->key(), it->value());
-        return;
+        return it->status();
     }
     it->Seek(hiExclusive);
     if (it->Valid())
@@ -234,6 +327,7 @@ static void scanRange(leveldb::DB *db, const std::string &lo, const std::string 
         visit(it->key(), it->value());
         ++taken;
     }
+    return it->status();
 }
 
 // The reply of an ordered query: the children in the order given, as one object.
@@ -268,13 +362,14 @@ bool EmbeddedStore::queryByKey(const QString &node, const DatabaseQueryParams &p
     }
     // Records are decoded as the walk meets them, from the iterator's own bytes.
     std::vector<std::pair<QString, QJsonValue>> children;
-    scanRange(db_.get(), lo, hi, params.limitToLast,
+    const leveldb::Status walked = scanRange(db_.get(), lo, hi, params.limitToLast,
               [&](const leveldb::Slice &key, const leveldb::Slice &value) {
         size_t pos = prefix.size();
         QString child;
         if (key.size() > prefix.size() && KeyCodec::readKey(view(key), pos, &child))
             children.emplace_back(std::move(child), decode(view(value)));
     });
+    check(walked);
     // A node that holds a scalar has no children: only an empty walk needs to look for one.
     if (children.empty() && getRecord(prefix))
         return false;
@@ -293,13 +388,14 @@ bool EmbeddedStore::queryByIndex(const QString &node, const DatabaseQueryParams 
         KeyCodec::appendValue(hi, *params.end);
     hi.push_back('\xff');
     QStringList keys;
-    scanRange(db_.get(), lo, hi, params.limitToLast,
+    const leveldb::Status walked = scanRange(db_.get(), lo, hi, params.limitToLast,
               [&](const leveldb::Slice &entry, const leveldb::Slice &) {
         size_t pos = prefix.size();
         QString child;
         if (KeyCodec::skipValue(view(entry), pos) && KeyCodec::readKey(view(entry), pos, &child))
             keys << child;
     });
+    check(walked);
     std::vector<std::pair<QString, QJsonValue>> children;
     children.reserve(size_t(keys.size()));
     for (QString &key : keys) {
@@ -336,12 +432,13 @@ void EmbeddedStore::putChild(leveldb::WriteBatch &batch, const QString &node, co
 
 void EmbeddedStore::removeNode(leveldb::WriteBatch &batch, const QString &node) const
 {
-    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(checked()));
     std::string prefixes[] = {recordPrefix(node), std::string("I")};
     KeyCodec::appendKey(prefixes[1], node);
     for (const std::string &prefix : prefixes)
         for (it->Seek(prefix); it->Valid() && startsWith(it->key(), prefix); it->Next())
             batch.Delete(it->key());
+    check(it->status());
 }
 
 void EmbeddedStore::putNode(leveldb::WriteBatch &batch, const QString &node,
@@ -416,15 +513,17 @@ void EmbeddedStore::compact()
 
 bool EmbeddedStore::isEmpty() const
 {
-    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(checked()));
     it->Seek("D");
-    return !(it->Valid() && startsWith(it->key(), "D"));
+    const bool found = it->Valid() && startsWith(it->key(), "D");
+    check(it->status());
+    return !found;
 }
 
-void EmbeddedStore::forEachRecord(const std::function<bool(const QString &, const QString *,
+bool EmbeddedStore::forEachRecord(const std::function<bool(const QString &, const QString *,
                                                            const QJsonValue &)> &visit) const
 {
-    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(checked()));
     for (it->Seek("D"); it->Valid() && startsWith(it->key(), "D"); it->Next()) {
         const std::string_view key = view(it->key());
         size_t pos = 1;
@@ -433,14 +532,16 @@ void EmbeddedStore::forEachRecord(const std::function<bool(const QString &, cons
             continue;
         const bool hasChild = pos < key.size() && KeyCodec::readKey(key, pos, &child);
         if (!visit(node, hasChild ? &child : nullptr, decode(view(it->value()))))
-            return;
+            return check(it->status());
     }
+    return check(it->status());
 }
 
 QString EmbeddedStore::meta(const QString &name) const
 {
     std::string value;
-    if (!db_->Get(leveldb::ReadOptions(), metaKey(name), &value).ok())
+    const leveldb::Status s = db_->Get(checked(), metaKey(name), &value);
+    if (!check(s) || s.IsNotFound())
         return QString();
     return QString::fromStdString(value);
 }

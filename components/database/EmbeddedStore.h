@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 namespace leveldb {
 class Cache;
+class Status;
 class DB;
 class FilterPolicy;
 class WriteBatch;
@@ -27,6 +29,7 @@ struct DatabaseReadResult {
     QString error;
     QJsonValue value;
     std::optional<QStringList> orderedKeys; // set for ordered queries
+    bool damaged = false; // the store failed a checksum or could not read a block
 };
 
 // The catalogue as JSON trees in LevelDB. Each child of a top-level node ("Home/<key>",
@@ -41,8 +44,14 @@ public:
     // The catalogue's indexes: "Home" by "title", "lang", "model" and "type".
     static Indexes defaultIndexes();
 
+    // Every read verifies checksums and the store runs LevelDB's paranoid checks, so damage is
+    // an error, never a silently smaller catalogue. damaged (if given) tells an open that failed
+    // on damage, which repair() may mend, from one that failed otherwise (the store in use).
     static std::unique_ptr<EmbeddedStore> open(const QString &folder, QString *error,
-                                               Indexes indexes = defaultIndexes());
+                                               Indexes indexes = defaultIndexes(),
+                                               bool *damaged = nullptr);
+    // Salvages what can be read of a damaged store (the store must not be open).
+    static bool repair(const QString &folder, QString *error);
     ~EmbeddedStore();
     EmbeddedStore(const EmbeddedStore &) = delete;
     EmbeddedStore &operator=(const EmbeddedStore &) = delete;
@@ -55,6 +64,11 @@ public:
                      QString *error, bool nodeWasEmpty = false);
 
     bool isEmpty() const;
+    // Whether some read or walk met damage since the store was opened.
+    bool isDamaged() const { return damaged_.load(); }
+    // Rewrites every index entry from the records (after a repair, which may have kept an entry
+    // whose record it lost, or the other way round).
+    bool rebuildIndexes(QString *error);
     // Settles the store after a bulk import (merges its files), so reads do not compete with
     // background compaction.
     void compact();
@@ -62,8 +76,8 @@ public:
     const Indexes &indexes() const { return indexes_; }
 
     // Every stored record in key order: node, child key (null for a node that holds a scalar),
-    // value. Returning false stops the walk.
-    void forEachRecord(const std::function<bool(const QString &node, const QString *child,
+    // value. Returning false stops the walk. False when the walk met damage.
+    bool forEachRecord(const std::function<bool(const QString &node, const QString *child,
                                                 const QJsonValue &value)> &visit) const;
 
     QString meta(const QString &name) const;
@@ -72,6 +86,7 @@ public:
 private:
     EmbeddedStore() = default;
     std::optional<QJsonValue> getRecord(const std::string &key) const;
+    DatabaseReadResult readUnchecked(const QStringList &path, const DatabaseQueryParams &params) const;
     QJsonValue readNode(const QString &node) const;
     QJsonValue readRoot() const;
     void removeNode(leveldb::WriteBatch &batch, const QString &node) const;
@@ -88,4 +103,7 @@ private:
     std::unique_ptr<const leveldb::FilterPolicy> filter_;
     Indexes indexes_;
     std::mutex writeMutex_;
+    mutable std::atomic<bool> damaged_{false};
+    // Records a status: anything but success or "not found" is damage.
+    bool check(const leveldb::Status &status) const;
 };

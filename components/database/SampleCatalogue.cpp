@@ -61,31 +61,109 @@ static bool isText(const QString &name)
         || name.endsWith(QLatin1String(".m3u8"));
 }
 
-static bool copyFiles(const QString &folder, QString *error)
+static QString filesSource()
 {
-    const QString source = QString::fromLatin1(kBundle) + QStringLiteral("/files");
-    const QByteArray prefix = folderURLPrefix(folder).toUtf8();
+    return QString::fromLatin1(kBundle) + QStringLiteral("/files");
+}
+
+// What the copy of a bundled file holds: text files name the folder they were copied to.
+static QByteArray copiedBytes(const QString &from, const QString &folder)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = in.readAll();
+    if (isText(from))
+        bytes.replace(placeholderPrefix().toUtf8(), folderURLPrefix(folder).toUtf8());
+    return bytes;
+}
+
+// Copies the bundled files; with onlyIncomplete, only those whose copy is missing or of
+// another size (a copy cut short, or written to a full disk). Returns the number copied, -1 on
+// failure. Every write is checked up to the close, where a full disk often shows first.
+static int copyFiles(const QString &folder, bool onlyIncomplete, QString *error)
+{
+    const QString source = filesSource();
+    int copied = 0;
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString from = it.next();
         const QString target = folder + from.mid(source.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QByteArray bytes = copiedBytes(from, folder);
+        const QFileInfo existing(target);
+        if (onlyIncomplete && existing.isFile() && existing.size() == bytes.size())
+            continue;
+        QDir().mkpath(existing.absolutePath());
         // A copy cut short is redone: the store stays empty until the import after it.
-        QFile in(from);
         QFile out(target);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
-            *error = QStringLiteral("cannot copy ") + from.mid(source.size() + 1);
-            return false;
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+            *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            return -1;
         }
-        QByteArray bytes = in.readAll();
-        if (isText(from))
-            bytes.replace(placeholderPrefix().toUtf8(), prefix);
-        if (out.write(bytes) != bytes.size()) {
-            *error = QStringLiteral("cannot write ") + target;
-            return false;
+        out.close();
+        if (out.error() != QFileDevice::NoError) {
+            *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            return -1;
         }
+        ++copied;
     }
+    return copied;
+}
+
+int completeFiles(const QString &folder, QString *error)
+{
+    return copyFiles(folder, true, error);
+}
+
+static bool readBundledCatalogue(const QString &folder, QJsonValue *catalogue, QString *error)
+{
+    QFile file(QString::fromLatin1(kBundle) + QStringLiteral("/catalogue.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no bundled catalogue");
+        return false;
+    }
+    if (!DatabaseTree::parseJson(file.readAll(), catalogue, error))
+        return false;
+    *catalogue = rewritten(*catalogue, folder);
     return true;
+}
+
+qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *error)
+{
+    QJsonValue catalogue;
+    if (!readBundledCatalogue(folder, &catalogue, error))
+        return -1;
+    const QJsonObject nodes = catalogue.toObject();
+    qint64 restored = 0;
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        const QJsonValue node = it.value();
+        if (!node.isObject() && !node.isArray()) {
+            const DatabaseReadResult stored = store.read({it.key()}, {});
+            if (stored.damaged)
+                return -1;
+            if (stored.value.isNull()) {
+                if (!store.write({it.key()}, node, error))
+                    return -1;
+                ++restored;
+            }
+            continue;
+        }
+        std::vector<std::pair<QString, QJsonValue>> missing;
+        for (const QString &key : DatabaseOrdering::childKeys(node)) {
+            const DatabaseReadResult stored = store.read({it.key(), key}, {});
+            if (stored.damaged) {
+                *error = stored.error;
+                return -1;
+            }
+            // A record a repair salvaged half of reads as an empty object: also missing.
+            if (DatabaseTree::normalized(stored.value).isNull() && DatabaseTree::isValidKey(key))
+                missing.emplace_back(key, DatabaseOrdering::childValue(node, key));
+        }
+        if (!missing.empty() && !store.putChildren(it.key(), missing, error))
+            return -1;
+        restored += qint64(missing.size());
+    }
+    return restored;
 }
 
 qint64 importTree(EmbeddedStore &store, const QJsonValue &root, QString *error)
@@ -134,18 +212,23 @@ bool needsSeeding(const EmbeddedStore &store)
     return store.isEmpty() || store.meta(QLatin1String(kSeedingMark)) == QLatin1String("importing");
 }
 
+bool holdsSample(const EmbeddedStore &store)
+{
+    return store.meta(QLatin1String(kSeedingMark)) != QLatin1String("replaced");
+}
+
+void markReplaced(EmbeddedStore &store)
+{
+    store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("replaced"));
+}
+
 bool seed(EmbeddedStore &store, const QString &folder, QString *error)
 {
-    QFile file(QString::fromLatin1(kBundle) + QStringLiteral("/catalogue.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("no bundled catalogue");
-        return false;
-    }
     QJsonValue catalogue;
-    if (!DatabaseTree::parseJson(file.readAll(), &catalogue, error) || !copyFiles(folder, error))
+    if (!readBundledCatalogue(folder, &catalogue, error) || copyFiles(folder, false, error) < 0)
         return false;
     store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("importing"));
-    if (importTree(store, rewritten(catalogue, folder), error) < 0)
+    if (importTree(store, catalogue, error) < 0)
         return false;
     store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("done"));
     return true;

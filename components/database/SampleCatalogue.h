@@ -19,6 +19,16 @@ bool seed(EmbeddedStore &store, const QString &folder, QString *error);
 // Whether store should be seeded: it is empty, or a seeding was cut short (the app stopped
 // halfway), which would otherwise leave a partial catalogue for good.
 bool needsSeeding(const EmbeddedStore &store);
+// Copies again the bundled files whose copy in folder is missing or incomplete; the number
+// copied, -1 on failure.
+int completeFiles(const QString &folder, QString *error);
+// Imports the bundled records that store lacks (after a repair lost some), leaving every
+// record it has, and nodes the sample does not hold ("Queries"), as they are. The number
+// imported, -1 on failure.
+qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *error);
+// Whether store's catalogue is the sample one (not replaced by an import from the tool).
+bool holdsSample(const EmbeddedStore &store);
+void markReplaced(EmbeddedStore &store);
 // Every placeholder inside texts of value replaced by folder's file URL.
 QJsonValue rewritten(const QJsonValue &value, const QString &folder);
 

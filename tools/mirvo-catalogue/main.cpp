@@ -50,6 +50,7 @@ int importFile(const QString &path)
     const qint64 written = SampleCatalogue::importTree(*store, root, &error);
     if (written < 0)
         return fail(error);
+    SampleCatalogue::markReplaced(*store); // a repair must not mix the sample into it
     std::fprintf(stderr, "imported %lld records in %.1f s\n", static_cast<long long>(written),
                  double(timer.elapsed()) / 1000.0);
     return 0;
@@ -61,7 +62,8 @@ int exportStore()
     QString error;
     const auto store = openStore(&error);
     if (!store)
-        return fail(QStringLiteral("cannot open the store (is the app running?): ") + error);
+        return fail(QStringLiteral("cannot open the store (is the app running, or is it damaged?): ")
+                    + error);
     enum class Mode { none, buffering, streaming, scalar } mode = Mode::none;
     QString node;
     QJsonObject pending;
@@ -84,7 +86,7 @@ int exportStore()
         pending = QJsonObject();
     };
     out("{");
-    store->forEachRecord([&](const QString &name, const QString *child, const QJsonValue &value) {
+    const bool whole = store->forEachRecord([&](const QString &name, const QString *child, const QJsonValue &value) {
         if (mode == Mode::none || name != node) {
             closeNode();
             out((mode == Mode::none ? "\n" : ",\n") + DatabaseTree::toJson(name) + ':');
@@ -109,6 +111,9 @@ int exportStore()
     });
     closeNode();
     out("\n}\n");
+    if (!whole || store->isDamaged())
+        return fail(QStringLiteral("the store is damaged: the export is incomplete (starting the "
+                                   "app repairs it)"));
     return 0;
 }
 
