@@ -1,5 +1,6 @@
 #include "components/auth/Auth.h"
 
+#include "components/database/HostedReply.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QHostAddress>
@@ -227,20 +228,23 @@ void Auth::post(const QString &url, const QByteArray &body, const QByteArray &co
         network_ = new QNetworkAccessManager();
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = network_->post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
-        reply->deleteLater();
-        const QByteArray bytes = reply->read(1024 * 1024);
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    // Sign-in answers are a few hundred bytes: a larger one is not the service's.
+    HostedReplyLimits limits;
+    limits.maxBytes = 1024 * 1024;
+    limits.deadlineSeconds = 60;
+    HostedReply::prepare(request, limits);
+    HostedReply::collect(network_->post(request, body), limits, [done](const HostedReplyResult &reply) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         const QJsonObject object = doc.isObject() ? doc.object() : QJsonObject();
-        if (reply->error() != QNetworkReply::NoError || !doc.isObject()) {
-            // The service names the failure (e.g. INVALID_PASSWORD) in error.message.
+        if (!reply.failure.isEmpty() || reply.status != 200 || !doc.isObject()) {
+            // The service names the failure (e.g. INVALID_PASSWORD) in error.message; Qt's own
+            // error texts are not used, since they quote the URL and its key.
             QString why = object.value("error").toObject().value("message").toString();
             if (why.isEmpty())
-                why = reply->errorString();
-            done({}, NSError(kAuthDomain,
-                             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), why));
+                why = !reply.failure.isEmpty() ? reply.failure
+                    : reply.status != 200    ? QStringLiteral("HTTP %1").arg(reply.status)
+                                             : QStringLiteral("malformed reply");
+            done({}, NSError(kAuthDomain, reply.status, why));
             return;
         }
         done(object, std::nullopt);

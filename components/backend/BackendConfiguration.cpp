@@ -46,5 +46,15 @@ DatabaseSettings BackendConfiguration::databaseSettings() const
     settings.backend = isHosted() ? DatabaseSettings::Backend::hosted : DatabaseSettings::Backend::embedded;
     settings.hostedURL = value("databaseURL");
     settings.apiKey = value("apiKey");
+    // Numbers given as texts; anything else keeps the default.
+    const auto number = [this](const char *name, double fallback) {
+        bool ok = false;
+        const double v = value(name).toDouble(&ok);
+        return ok && v > 0 ? v : fallback;
+    };
+    HostedReplyLimits &limits = settings.replyLimits;
+    limits.maxBytes = qint64(number("databaseReplyLimitBytes", double(limits.maxBytes)));
+    limits.idleSeconds = number("databaseIdleSeconds", limits.idleSeconds);
+    limits.deadlineSeconds = number("databaseDeadlineSeconds", limits.deadlineSeconds);
     return settings;
 }

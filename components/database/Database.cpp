@@ -233,7 +233,8 @@ void Database::configure(const DatabaseSettings &settings,
     c.database.reset(); // the old store closes before a new one may open the same folder
     std::shared_ptr<DatabaseBackend> backend;
     if (settings.backend == DatabaseSettings::Backend::hosted) {
-        backend = std::make_shared<HostedBackend>(settings.hostedURL, std::move(tokenSource));
+        backend = std::make_shared<HostedBackend>(settings.hostedURL, std::move(tokenSource),
+                                                  settings.replyLimits);
     } else {
         const QString folder = settings.storePath.isEmpty()
             ? AppHome::path() + QStringLiteral("/Database")

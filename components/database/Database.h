@@ -9,6 +9,8 @@
 // with the bundled sample catalogue on first run) and the hosted service's REST protocol.
 
 #include <QJsonValue>
+#include "components/database/HostedReply.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +116,8 @@ struct DatabaseSettings {
     // for the sign-in client; the database protocol itself authenticates with the ID token).
     QString hostedURL;
     QString apiKey;
+    // Hosted: the largest reply read, the longest silence and the longest whole read.
+    HostedReplyLimits replyLimits;
     // Embedded: the store's folder; empty means AppHome::path() + "/Database".
     QString storePath;
     // Embedded: an empty store is seeded from the bundled sample catalogue.

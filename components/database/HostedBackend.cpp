@@ -5,13 +5,14 @@
 #include "components/database/DatabaseOrdering.h"
 #include "components/database/DatabaseQueryParams.h"
 #include "components/database/DatabaseTree.h"
+#include "components/database/HostedReply.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QJsonObject>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QUrl>
 
 struct HostedBackend::State {
@@ -19,6 +20,7 @@ struct HostedBackend::State {
     QString unusable; // why requests cannot go out (empty: they can)
     std::shared_ptr<DatabaseTokenSource> tokenSource;
     std::unique_ptr<QNetworkAccessManager> network;
+    HostedReplyLimits limits;
 };
 
 namespace {
@@ -29,26 +31,26 @@ QByteArray percent(const QByteArray &text)
 }
 
 // Why a request failed, without the URL (Qt's error strings quote it, query and token included).
-QString failureText(QNetworkReply *reply, const QByteArray &body)
+QString failureText(const HostedReplyResult &result)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!result.failure.isEmpty())
+        return result.failure;
     QJsonValue parsed;
     QString message;
-    if (DatabaseTree::parseJson(body, &parsed) && parsed.isObject())
+    if (DatabaseTree::parseJson(result.body, &parsed) && parsed.isObject())
         message = parsed.toObject().value(QLatin1String("error")).toString();
-    if (status != 0)
-        return message.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
-                                 : QStringLiteral("HTTP %1 %2").arg(status).arg(message);
-    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(
-        reply->error()));
+    return message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status)
+                             : QStringLiteral("HTTP %1 %2").arg(result.status).arg(message);
 }
 
 } // namespace
 
 HostedBackend::HostedBackend(const QString &baseURL,
-                             std::shared_ptr<DatabaseTokenSource> tokenSource)
+                             std::shared_ptr<DatabaseTokenSource> tokenSource,
+                             const HostedReplyLimits &limits)
     : state_(std::make_shared<State>())
 {
+    state_->limits = limits;
     state_->base = baseURL;
     while (state_->base.endsWith(QLatin1Char('/')))
         state_->base.chop(1);
@@ -130,36 +132,29 @@ void HostedBackend::read(const QStringList &path, const DatabaseQueryParams &par
         if (!state)
             return;
         QNetworkRequest request(withAuth(url, token));
-        request.setTransferTimeout(30000);
-        QNetworkReply *reply = state->network->get(request);
-        QObject::connect(reply, &QNetworkReply::finished, state->network.get(),
-                         [weak, reply, path, params, done] {
-            reply->deleteLater();
-            const QByteArray body = reply->readAll();
+        HostedReply::prepare(request, state->limits);
+        HostedReply::collect(state->network->get(request), state->limits,
+                             [weak, path, params, done](const HostedReplyResult &reply) {
             const QString where = databasePathText(path);
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError || status != 200) {
+            if (!reply.failure.isEmpty() || reply.status != 200) {
                 qCWarning(lcDatabase).noquote()
-                    << "Database read of" << where << "failed:" << failureText(reply, body);
+                    << "Database read of" << where << "failed:" << failureText(reply);
                 return;
             }
-            QJsonValue value;
-            QString error;
-            if (!DatabaseTree::parseJson(body, &value, &error)) {
-                qCWarning(lcDatabase).noquote()
-                    << "Database read of" << where << "failed: malformed reply:" << error;
-                return;
-            }
-            std::optional<QStringList> keys;
-            if (!params.isDefault()) {
-                keys = DatabaseOrdering::orderedChildKeys(value, params);
-                value = DatabaseOrdering::selectChildren(value, *keys);
-            } else if (value.isObject() && value.toObject().isEmpty()) {
-                value = QJsonValue();
-            }
-            NSRunLoop::dispatchMain([weak, done, value, keys] {
-                if (weak.lock())
-                    done(value, keys);
+            // A large reply takes a while to decode and order: off the main thread, which only
+            // receives the finished snapshot.
+            QThreadPool::globalInstance()->start([weak, where, params, done, body = reply.body] {
+                QString error;
+                auto answer = HostedReply::decodeRead(body, params, &error);
+                if (!answer) {
+                    qCWarning(lcDatabase).noquote()
+                        << "Database read of" << where << "failed: malformed reply:" << error;
+                    return;
+                }
+                NSRunLoop::dispatchMain([weak, done, answer = std::move(*answer)] {
+                    if (weak.lock())
+                        done(answer.value, answer.orderedKeys);
+                });
             });
         });
     });
@@ -181,15 +176,12 @@ void HostedBackend::write(const QStringList &path, const QJsonValue &value)
             return;
         QNetworkRequest request(withAuth(url, token));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        request.setTransferTimeout(30000);
-        QNetworkReply *reply = state->network->put(request, body);
-        QObject::connect(reply, &QNetworkReply::finished, state->network.get(), [reply, path] {
-            reply->deleteLater();
-            const QByteArray answer = reply->readAll();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError || status != 200)
+        HostedReply::prepare(request, state->limits);
+        HostedReply::collect(state->network->put(request, body), state->limits,
+                             [path](const HostedReplyResult &reply) {
+            if (!reply.failure.isEmpty() || reply.status != 200)
                 qCWarning(lcDatabase).noquote() << "Database write of" << databasePathText(path)
-                                                << "failed:" << failureText(reply, answer);
+                                                << "failed:" << failureText(reply);
         });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/database/DatabaseBackend.h"
+#include "components/database/HostedReply.h"
 
 #include <QString>
 
@@ -12,10 +13,12 @@ class QNetworkReply;
 
 // The hosted service's REST protocol: GET/PUT <base>/<path>.json, queries as orderBy, startAt,
 // endAt and limitToLast (JSON-encoded), the ID token as auth. Replies carry no order, so the
-// client sorts them by the service's rules. Runs on the main thread.
+// client sorts them by the service's rules. Requests and replies run on the main thread; a
+// reply's body is capped, bounded in time, and decoded and ordered on a pool thread.
 class HostedBackend final : public DatabaseBackend {
 public:
-    HostedBackend(const QString &baseURL, std::shared_ptr<DatabaseTokenSource> tokenSource);
+    HostedBackend(const QString &baseURL, std::shared_ptr<DatabaseTokenSource> tokenSource,
+                  const HostedReplyLimits &limits = {});
     ~HostedBackend() override;
 
     void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done) override;
