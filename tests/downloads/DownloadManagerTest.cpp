@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -248,8 +249,12 @@ TEST_F(DownloadManagerTest, InterruptedTasksComeBackPausedAndResumeFromDisk)
     MediaServer::Options slow;
     slow.bytesPerSecond = 2 * 1024 * 1024;
     server.setOptions(slow);
+    QElapsedTimer running;
+    running.start();
     makeManager()->addDownloadTask("Film One.mp4", server.url(), folder);
-    ASSERT_TRUE(waitFor([&] { return manager->downloadingArray()[0]->receivedBytes > 256 * 1024; }));
+    ASSERT_TRUE(waitFor([&] { return manager->downloadingArray()[0]->receivedBytes > 1024 * 1024; }));
+    EXPECT_LE(recorder->progress, running.elapsed() / 100 + 2) << "progress comes at most every 100 ms";
+    EXPECT_GE(recorder->progress, 2);
     makeManager(); // the app quits; a new launch
     server.setOptions({});
     EXPECT_TRUE(recorder->restored.empty()) << "the event comes on a later turn";
@@ -258,7 +263,7 @@ TEST_F(DownloadManagerTest, InterruptedTasksComeBackPausedAndResumeFromDisk)
     const auto task = manager->downloadingArray().at(0);
     EXPECT_EQ(task->status, DownloadManager::TaskStatusPaused);
     EXPECT_EQ(task->fileName, "Film One.mp4");
-    EXPECT_GT(task->receivedBytes, 256 * 1024);
+    EXPECT_GT(task->receivedBytes, 1024 * 1024);
     const long long onDisk = task->receivedBytes;
 
     manager->resumeDownloadTaskAtIndex(0);
