@@ -343,8 +343,14 @@ TEST_F(DownloadsScreenTest, PlayAndDeleteTheTappedFile)
     EXPECT_EQ(playerScreen->player()->currentItem()->URL(), QUrl::fromLocalFile(folder + "/B Film.mp4"));
     EXPECT_TRUE(playerScreen->player()->allowsExternalPlayback());
     EXPECT_GT(playerScreen->player()->rate(), 0) << "playing once presented";
+    EXPECT_TRUE(waitFor([&] { return !playerScreen->player()->currentFrame().isNull(); }, 20))
+        << "the film's picture shows";
     screen->dismissViewControllerAnimated(false);
     advance(0.5);
+    // Let the media back end wind the player down now rather than while the process exits.
+    playerScreen.reset();
+    screen->player.reset();
+    waitFor([] { return false; }, 0.6);
 
     tapRow(1); // "C Film.mp4"
     choose("Delete");
