@@ -33,6 +33,12 @@ public:
         displayed.push_back(p);
     }
     void didSelectItemAtIndexPath(UICollectionView &, const NSIndexPath &p) override { selected.push_back(p); }
+    void didEndDisplayingCell(UICollectionView &, const std::shared_ptr<UICollectionViewCell> &,
+                              const NSIndexPath &p) override
+    {
+        ended.push_back(p);
+    }
+    std::vector<NSIndexPath> ended;
 };
 
 class ListTests : public UITestCase {
@@ -171,5 +177,93 @@ TEST_F(ListTests, TableShowsVisibleRowsAndSelects)
     table->setContentOffset({0, 44 * 50});
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 50})->textLabel()->text(), QStringLiteral("50"));
     EXPECT_LE(table->createdCellCount(), 12u);
+}
+// Rows of named items that the test deletes and inserts.
+class NamedRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    QStringList names;
+    std::vector<long> ended;
+    long numberOfRowsInSection(UITableView &, long) override { return names.size(); }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView &tv, const NSIndexPath &p) override
+    {
+        auto cell = tv.dequeueReusableCellWithIdentifier(QStringLiteral("row"), p);
+        cell->textLabel()->setText(names.value(int(p.row())));
+        return cell;
+    }
+    void didEndDisplayingCell(UITableView &, const std::shared_ptr<UITableViewCell> &,
+                              const NSIndexPath &p) override
+    {
+        ended.push_back(p.row());
+    }
+};
+
+TEST_F(ListTests, TableUpdatesMoveTheSelectionWithItsRowAndCellsLeavingAreReported)
+{
+    auto window = makeWindow();
+    auto table = UITableView::make(CGRectMake(0, 0, 375, 440));
+    auto rows = std::make_shared<NamedRows>();
+    for (int i = 0; i < 30; ++i)
+        rows->names << QStringLiteral("r%1").arg(i);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+    window->tapAt({100, 5 * 44 + 22});
+    ASSERT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{0, 5}));
+
+    // Scrolling: the rows that leave the screen are reported.
+    table->setContentOffset({0, 44 * 3});
+    EXPECT_EQ(rows->ended, (std::vector<long>{0, 1, 2}));
+    table->setContentOffset({0, 0});
+    window->layoutIfNeeded();
+
+    struct Step {
+        bool insert;
+        long row;
+        std::optional<long> selectedAfter;
+    } steps[] = {
+        {false, 2, 4},           // a row above goes: the selection moves up with its row
+        {true, 0, 5},            // one comes in above: down again
+        {true, 9, 5},            // below: stays
+        {false, 5, std::nullopt}, // the selected row itself goes
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(testing::Message() << (st.insert ? "insert " : "delete ") << st.row);
+        rows->ended.clear();
+        if (st.insert)
+            rows->names.insert(int(st.row), QStringLiteral("new"));
+        else
+            rows->names.removeAt(int(st.row));
+        if (st.insert)
+            table->insertRowsAtIndexPaths({{0, st.row}});
+        else
+            table->deleteRowsAtIndexPaths({{0, st.row}});
+        window->layoutIfNeeded();
+        EXPECT_EQ(table->indexPathForSelectedRow(),
+                  st.selectedAfter ? std::optional(NSIndexPath{0, *st.selectedAfter}) : std::nullopt);
+        if (!st.insert) {
+            ASSERT_FALSE(rows->ended.empty());
+            EXPECT_EQ(rows->ended.front(), st.row) << "the deleted row's cell left first";
+        }
+        if (st.selectedAfter) {
+            auto cell = table->cellForRowAtIndexPath({0, *st.selectedAfter});
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->textLabel()->text(), QStringLiteral("r5"));
+            EXPECT_TRUE(cell->isSelected()) << "drawn selected";
+        }
+        for (long r = 0; r < 10; ++r)
+            EXPECT_EQ(table->cellForRowAtIndexPath({0, r})->textLabel()->text(), rows->names[int(r)]);
+    }
+}
+
+TEST_F(ListTests, GridReportsEveryCellThatLeavesTheScreen)
+{
+    makeGrid(20);
+    grid->reloadItemsAtIndexPaths({{0, 1}, {0, 3}});
+    EXPECT_EQ(source->ended, (std::vector<NSIndexPath>{{0, 1}, {0, 3}}));
+    source->ended.clear();
+    grid->deleteItemsAtIndexPaths({{0, 0}});
+    source->count = 19;
+    EXPECT_EQ(source->ended, (std::vector<NSIndexPath>{{0, 0}}));
 }
 } // namespace

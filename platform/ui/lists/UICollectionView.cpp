@@ -1,5 +1,7 @@
 #include "UICollectionView.h"
 
+#include "ListCore.h"
+
 #include "platform/foundation/RunLoop.h"
 
 #include <QtGlobal>
@@ -111,17 +113,20 @@ void UICollectionView::ensureLayout()
     }
 }
 
+std::function<void(const std::shared_ptr<UICollectionViewCell> &, const NSIndexPath &)>
+UICollectionView::didEndDisplaying()
+{
+    auto d = collectionDelegate();
+    if (!d)
+        return nullptr;
+    return [this, d](const std::shared_ptr<UICollectionViewCell> &cell, const NSIndexPath &path) {
+        d->didEndDisplayingCell(*this, cell, path);
+    };
+}
+
 void UICollectionView::recycleAll()
 {
-    auto visible = std::move(visible_);
-    visible_.clear();
-    auto d = collectionDelegate();
-    for (auto &[path, cell] : visible) {
-        cell->removeFromSuperview();
-        pool_.enqueue(cell);
-        if (d)
-            d->didEndDisplayingCell(*this, cell, path);
-    }
+    ListCore::recycleAll(visible_, pool_, didEndDisplaying());
 }
 
 void UICollectionView::layoutSubviews()
@@ -153,19 +158,11 @@ void UICollectionView::tile()
         frames[a.indexPath] = a.frame;
     auto d = collectionDelegate();
     // Cells that left go back to the pool first, so the newcomers reuse them.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (frames.count(it->first)) {
-            ++it;
-            continue;
-        }
-        auto cell = it->second;
-        const NSIndexPath path = it->first;
-        it = visible_.erase(it);
-        cell->removeFromSuperview();
-        pool_.enqueue(cell);
-        if (d)
-            d->didEndDisplayingCell(*this, cell, path);
-    }
+    std::vector<NSIndexPath> leaving;
+    for (const auto &[path, cell] : visible_)
+        if (!frames.count(path))
+            leaving.push_back(path);
+    ListCore::recycleAt(visible_, leaving, pool_, didEndDisplaying());
     auto ds = dataSource();
     for (auto &[path, frame] : frames) {
         auto found = visible_.find(path);
@@ -196,56 +193,14 @@ void UICollectionView::reloadData()
     setNeedsLayout();
 }
 
-namespace {
-// Where an index path moves when items are deleted (nullopt: it was deleted).
-std::optional<NSIndexPath> afterDelete(const NSIndexPath &p, const std::vector<NSIndexPath> &deleted)
-{
-    long shift = 0;
-    for (auto &d : deleted) {
-        if (d.section != p.section)
-            continue;
-        if (d.item == p.item)
-            return std::nullopt;
-        if (d.item < p.item)
-            ++shift;
-    }
-    return NSIndexPath{p.section, p.item - shift};
-}
-
-NSIndexPath afterInsert(NSIndexPath p, std::vector<NSIndexPath> inserted)
-{
-    std::sort(inserted.begin(), inserted.end());
-    for (auto &i : inserted)
-        if (i.section == p.section && i.item <= p.item)
-            ++p.item;
-    return p;
-}
-
-template <class Map, class F> Map remapKeys(const Map &m, F f)
-{
-    Map out;
-    for (auto &[k, v] : m)
-        if (auto nk = f(k))
-            out.emplace(*nk, v);
-    return out;
-}
-} // namespace
+using ListCore::afterDelete;
+using ListCore::afterInsert;
+using ListCore::remapKeys;
 
 void UICollectionView::deleteItemsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
     ensureLayout();
-    auto d = collectionDelegate();
-    for (auto &p : paths) {
-        auto it = visible_.find(p);
-        if (it == visible_.end())
-            continue;
-        auto cell = it->second;
-        visible_.erase(it);
-        cell->removeFromSuperview();
-        pool_.enqueue(cell);
-        if (d)
-            d->didEndDisplayingCell(*this, cell, p);
-    }
+    ListCore::recycleAt(visible_, paths, pool_, didEndDisplaying());
     visible_ = remapKeys(visible_, [&](const NSIndexPath &p) { return afterDelete(p, paths); });
     std::set<NSIndexPath> sel;
     for (auto &p : selected_)
@@ -273,15 +228,7 @@ void UICollectionView::insertItemsAtIndexPaths(const std::vector<NSIndexPath> &p
 void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
     ensureLayout();
-    for (auto &p : paths) {
-        auto it = visible_.find(p);
-        if (it == visible_.end())
-            continue;
-        auto cell = it->second;
-        visible_.erase(it);
-        cell->removeFromSuperview();
-        pool_.enqueue(cell);
-    }
+    ListCore::recycleAt(visible_, paths, pool_, didEndDisplaying());
     refreshCounts();
     layout_->invalidateLayout();
     setNeedsLayout();

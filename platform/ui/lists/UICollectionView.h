@@ -139,6 +139,8 @@ private:
     std::weak_ptr<UICollectionViewDelegate> delegate_;
     ReusePool<UICollectionViewCell> pool_;
     std::map<NSIndexPath, std::shared_ptr<UICollectionViewCell>> visible_;
+    // The delegate's didEndDisplayingCell as the shared recycling wants it (empty: no delegate).
+    std::function<void(const std::shared_ptr<UICollectionViewCell> &, const NSIndexPath &)> didEndDisplaying();
     std::set<NSIndexPath> selected_;
     ListCellTapHandler cellTapHandler_;
     std::vector<long> counts_;

@@ -1,5 +1,7 @@
 #include "UITableView.h"
 
+#include "ListCore.h"
+
 #include <algorithm>
 
 // Cells ----------------------------------------------------------------------------------------
@@ -230,13 +232,20 @@ void UITableView::ensureLayout()
     setContentSize({bounds().size.width, y});
 }
 
+std::function<void(const std::shared_ptr<UITableViewCell> &, const NSIndexPath &)>
+UITableView::didEndDisplaying()
+{
+    auto d = tableDelegate();
+    if (!d)
+        return nullptr;
+    return [this, d](const std::shared_ptr<UITableViewCell> &cell, const NSIndexPath &path) {
+        d->didEndDisplayingCell(*this, cell, path);
+    };
+}
+
 void UITableView::recycleAll()
 {
-    for (auto &[path, cell] : visible_) {
-        cell->removeFromSuperview();
-        pool_.enqueue(cell);
-    }
-    visible_.clear();
+    ListCore::recycleAll(visible_, pool_, didEndDisplaying());
 }
 
 void UITableView::layoutSubviews()
@@ -274,15 +283,11 @@ void UITableView::tile()
                                [](const RowFrame &r, CGFloat top) { return r.y + r.height <= top; });
     for (; it != rows_.end() && it->y < b.maxY(); ++it)
         wanted[it->path] = {{0, it->y}, {b.size.width, it->height}};
-    for (auto v = visible_.begin(); v != visible_.end();) {
-        if (wanted.count(v->first)) {
-            ++v;
-            continue;
-        }
-        v->second->removeFromSuperview();
-        pool_.enqueue(v->second);
-        v = visible_.erase(v);
-    }
+    std::vector<NSIndexPath> leaving;
+    for (const auto &[path, cell] : visible_)
+        if (!wanted.count(path))
+            leaving.push_back(path);
+    ListCore::recycleAt(visible_, leaving, pool_, didEndDisplaying());
     auto ds = dataSource();
     auto d = tableDelegate();
     for (auto &[path, frame] : wanted) {
@@ -307,18 +312,31 @@ void UITableView::tile()
     tiling_ = false;
 }
 
-void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath> &)
+void UITableView::applyUpdate(const std::vector<NSIndexPath> &paths, bool deleting)
 {
-    selected_.reset();
-    needsReload_ = true;
+    ensureLayout();
+    // The selection follows its row (and goes with a deleted one); deleted rows' cells leave the
+    // screen now, the others are laid out again on the next layout pass.
+    if (deleting)
+        ListCore::recycleAt(visible_, paths, pool_, didEndDisplaying());
+    const auto move = [&](const NSIndexPath &p) -> std::optional<NSIndexPath> {
+        return deleting ? ListCore::afterDelete(p, paths) : std::optional(ListCore::afterInsert(p, paths));
+    };
+    visible_ = ListCore::remapKeys(visible_, move);
+    if (selected_)
+        selected_ = move(*selected_);
+    needsReload_ = true; // measures the rows again; the selection stays as moved
     setNeedsLayout();
 }
 
-void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath> &)
+void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
-    selected_.reset();
-    needsReload_ = true;
-    setNeedsLayout();
+    applyUpdate(paths, true);
+}
+
+void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath> &paths)
+{
+    applyUpdate(paths, false);
 }
 
 long UITableView::numberOfSections() const

@@ -82,6 +82,9 @@ public:
     virtual void didDeselectRowAtIndexPath(UITableView &, const NSIndexPath &) {}
     virtual void willDisplayCell(UITableView &, const std::shared_ptr<UITableViewCell> &,
                                  const NSIndexPath &) {}
+    // A cell has left the screen (scrolled away, deleted, reloaded): it goes back to the pool.
+    virtual void didEndDisplayingCell(UITableView &, const std::shared_ptr<UITableViewCell> &,
+                                      const NSIndexPath &) {}
 };
 
 enum class UITableViewStyle { plain, grouped };
@@ -166,6 +169,9 @@ private:
     std::weak_ptr<UITableViewDelegate> delegate_;
     ReusePool<UITableViewCell> pool_;
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
+    // The delegate's didEndDisplayingCell as the shared recycling wants it (empty: no delegate).
+    std::function<void(const std::shared_ptr<UITableViewCell> &, const NSIndexPath &)> didEndDisplaying();
+    void applyUpdate(const std::vector<NSIndexPath> &paths, bool deleting);
     std::optional<NSIndexPath> selected_;
     ListCellTapHandler cellTapHandler_;
     std::vector<RowFrame> rows_;
