@@ -39,31 +39,57 @@ QString wifiInterfaceName(const std::vector<NetworkInterfaceEntry> &interfaces)
                                        [](const NetworkInterfaceEntry &e) { return e.wireless; });
     return wireless != interfaces.end() ? wireless->name : en0;
 }
+
+// The Wi-Fi interface's IPv4 and IPv6 entries, in the system's order.
+std::vector<NetworkInterfaceEntry> wifiEntries()
+{
+    const auto interfaces = currentNetworkInterfaces();
+    if (!interfaces)
+        return {};
+    const QString interfaceName = wifiInterfaceName(*interfaces);
+    std::vector<NetworkInterfaceEntry> entries;
+    for (const NetworkInterfaceEntry &entry : *interfaces) {
+        const int family = entry.address.ss_family;
+        if (entry.hasAddress && entry.name == interfaceName && (family == AF_INET || family == AF_INET6))
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+QString numericHost(const NetworkInterfaceEntry &entry)
+{
+    char host[NI_MAXHOST];
+    std::fill(std::begin(host), std::end(host), '\0');
+    // Numeric only: never waits for a name server. The status is not needed: the buffer was
+    // zeroed, so a failed call gives the empty text.
+    (void)getnameinfo(reinterpret_cast<const sockaddr *>(&entry.address), entry.addressLength, host,
+                      sizeof(host), nullptr, 0, NI_NUMERICHOST);
+    host[sizeof(host) - 1] = '\0';
+    return QString::fromUtf8(host);
+}
 } // namespace
 
 std::optional<QString> getWiFiAddress()
 {
-    const auto interfaces = currentNetworkInterfaces();
-    if (!interfaces)
-        return std::nullopt;
-    const QString interfaceName = wifiInterfaceName(*interfaces);
     std::optional<QString> address;
-    for (const NetworkInterfaceEntry &entry : *interfaces) {
-        if (!entry.hasAddress || entry.name != interfaceName)
-            continue;
-        const int family = entry.address.ss_family;
-        if (family != AF_INET && family != AF_INET6)
-            continue;
-        char host[NI_MAXHOST];
-        std::fill(std::begin(host), std::end(host), '\0');
-        // Numeric only: never waits for a name server. The status is not needed: the buffer was
-        // zeroed, so a failed call gives the empty text.
-        (void)getnameinfo(reinterpret_cast<const sockaddr *>(&entry.address), entry.addressLength,
-                          host, sizeof(host), nullptr, 0, NI_NUMERICHOST);
-        host[sizeof(host) - 1] = '\0';
-        address = QString::fromUtf8(host);
-    }
+    for (const NetworkInterfaceEntry &entry : wifiEntries())
+        address = numericHost(entry);
     return address;
+}
+
+std::optional<QString> getWiFiURLHost()
+{
+    const auto entries = wifiEntries();
+    for (const NetworkInterfaceEntry &entry : entries)
+        if (entry.address.ss_family == AF_INET)
+            return numericHost(entry);
+    for (const NetworkInterfaceEntry &entry : entries) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&entry.address);
+        if (entry.addressLength >= socklen_t(sizeof(sockaddr_in6)) && !IN6_IS_ADDR_LINKLOCAL(&v6->sin6_addr)
+            && !IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr) && !IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr))
+            return '[' + numericHost(entry) + ']';
+    }
+    return std::nullopt;
 }
 
 QString fileSizeText(unsigned long long size)

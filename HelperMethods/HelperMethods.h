@@ -13,6 +13,11 @@ class NSError;
 // "wifiInterface" when it names one, else "en0" where that exists, else the machine's wireless
 // interface. When the interface has several addresses, the last one the system lists wins.
 std::optional<QString> getWiFiAddress();
+// The same interface's address as the host part of a URL that other machines can use: its IPv4
+// address when it has one, else a global IPv6 address in brackets ("[2001:db8::1]"); none when it
+// has neither (a link-local IPv6 address needs the interface's zone, which means nothing to
+// another machine).
+std::optional<QString> getWiFiURLHost();
 
 // A file's size as a short text in bytes, KB, MB or GB, or none (with the console line
 // "File size error: ..." when the file cannot be asked).

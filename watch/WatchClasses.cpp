@@ -46,4 +46,6 @@ void registerWatchClasses()
     MIRVO_USE_CLASS(TrailerView);
     // The banner view lives in the components layer, which registers no classes of its own.
     NSClassBuilder<AdBannerView>("AdBannerView", "UIView");
+    MIRVO_USE_CLASS(MyTvViewController);
+    MIRVO_USE_CLASS(channelCell);
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/PlainPlaylist.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -29,6 +32,10 @@ std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithURL(const QUrl &url)
 namespace {
 // How long a released Qt player is kept, paused, before it is torn down.
 constexpr int kSettleMilliseconds = 250;
+// A plain list naming another plain list is followed this many times, no more (a list may name
+// itself).
+constexpr int kMaxPlainPlaylistHops = 4;
+constexpr qint64 kMaxPlainPlaylistBytes = 64 * 1024;
 
 // GStreamer cannot read the compiled-in resources: a bundled movie ("qrc:/intro.mov", or a file
 // URL of ":/intro.mov") is copied once into the caches folder and played from there.
@@ -124,7 +131,41 @@ void AVPlayer::attach()
         if (item_)
             item_->currentTime_ = double(ms) / 1000.0;
     });
-    media_->setSource(playableURL(item_->URL()));
+    const QUrl source = playableURL(item_->URL());
+    if (mayBePlainPlaylist(source))
+        openPlaylist(source, 0);
+    else
+        media_->setSource(source);
+}
+
+// GStreamer takes an HLS playlist but not a plain list of URLs: the list is read first and, when
+// it is a plain one, its first entry is what plays. The item keeps the URL it was made with.
+void AVPlayer::openPlaylist(const QUrl &url, int hops)
+{
+    auto *network = new QNetworkAccessManager(owner_);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    QNetworkReply *reply = network->get(request);
+    QObject::connect(reply, &QNetworkReply::readyRead, network, [reply] {
+        if (reply->bytesAvailable() > kMaxPlainPlaylistBytes)
+            reply->abort();
+    });
+    QObject *owner = owner_;
+    QObject::connect(reply, &QNetworkReply::finished, network, [this, owner, network, reply, url, hops] {
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        network->deleteLater();
+        if (owner_ != owner || !media_)
+            return; // the item was replaced or the player released meanwhile
+        const QUrl entry = firstEntryOfPlainPlaylist(bytes, url);
+        if (!entry.isEmpty() && hops + 1 < kMaxPlainPlaylistHops && mayBePlainPlaylist(entry))
+            return openPlaylist(entry, hops + 1);
+        media_->setSource(entry.isEmpty() ? url : entry);
+        // play() may have come while the list was read.
+        if (rate_ != 0) {
+            media_->setPlaybackRate(rate_);
+            media_->play();
+        }
+    });
 }
 
 void AVPlayer::detach()

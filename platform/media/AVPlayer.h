@@ -64,6 +64,7 @@ public:
 private:
     AVPlayer();
     void attach();
+    void openPlaylist(const QUrl &url, int hops);
     void detach();
     void onFrame(const QVideoFrame &frame);
     void onStatus(int status);

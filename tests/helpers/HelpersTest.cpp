@@ -90,6 +90,19 @@ TEST_F(HelpersTest, WiFiAddressIsTheLastMatchingEntryInListOrder)
     EXPECT_EQ(getWiFiAddress(), QString("10.0.0.5")) << "the interface is a setting";
 }
 
+// The local stream URL's host: what another machine on the network can reach.
+TEST_F(HelpersTest, WiFiURLHostPrefersIPv4AndBracketsAGlobalIPv6)
+{
+    interfaces(std::vector{ipv6("en0", "fe80::1"), ipv4("en0", "192.168.1.7"), ipv6("en0", "2001:db8::5")});
+    EXPECT_EQ(getWiFiURLHost(), QString("192.168.1.7"));
+    interfaces(std::vector{ipv6("en0", "fe80::1"), ipv6("en0", "2001:db8::5")});
+    EXPECT_EQ(getWiFiURLHost(), QString("[2001:db8::5]"));
+    interfaces(std::vector{ipv6("en0", "fe80::1"), ipv4("lo", "127.0.0.1")});
+    EXPECT_FALSE(getWiFiURLHost()) << "a link-local address alone";
+    interfaces(std::nullopt);
+    EXPECT_FALSE(getWiFiURLHost());
+}
+
 TEST_F(HelpersTest, SystemInterfaceListIsReadable)
 {
     auto list = systemNetworkInterfaces();

@@ -1,0 +1,97 @@
+// The live-TV screen's local stream server, channel pick, playback and cast.
+#include "watch/MyTvViewController.h"
+
+#include "HelperMethods/HelperMethods.h"
+#include "components/httpserver/EmbeddedHttpServer.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/AVPlayerViewController.h"
+
+namespace {
+struct Endpoint {
+    QHostAddress address{QHostAddress::Any}; // IPv4 and IPv6
+    quint16 port = 9080;
+};
+Endpoint &endpoint()
+{
+    static Endpoint e;
+    return e;
+}
+const QString kRoute = QStringLiteral("/mirvo.m3u8");
+} // namespace
+
+void MyTvViewController::setServerEndpointForTesting(const QHostAddress &address, quint16 port)
+{
+    endpoint() = Endpoint{address, port};
+}
+
+quint16 MyTvViewController::serverPort()
+{
+    return endpoint().port;
+}
+
+void MyTvViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    // Letting the previous server go stops it, which frees the port for this one.
+    server = std::make_shared<EmbeddedHttpServer>();
+    if (mirvoUrl)
+        server->shareFile(kRoute, mirvoUrl->path(), "application/vnd.apple.mpegurl");
+    NSError error;
+    if (!server->startOn(endpoint().address, endpoint().port, &error))
+        Console::print("Server start error: " + error.description());
+}
+
+QString MyTvViewController::localStreamURL() const
+{
+    const quint16 port = server && server->isRunning() ? server->port() : endpoint().port;
+    return "http://" + ipAD + ":" + QString::number(port) + kRoute;
+}
+
+void MyTvViewController::didSelectRowAtIndexPath(UITableView &tableView, const NSIndexPath &indexPath)
+{
+    tableView.deselectRowAtIndexPath(indexPath, true);
+    const auto row = std::size_t(indexPath.row());
+    if (row >= channels.size())
+        return;
+    const Channel channel = channels[row];
+    writePlaylistLink(channel.url.absoluteString());
+    const QString text = localStreamURL();
+    const auto url = NSURL::URLWithString(text);
+    std::shared_ptr<AVPlayer> player;
+    if (url) {
+        player = AVPlayer::playerWithURL(url->qUrl());
+        player->setAllowsExternalPlayback(true);
+    }
+    Console::print(ipAD);
+    if (player) {
+        auto playerController = std::make_shared<AVPlayerViewController>();
+        playerController->setPlayer(player);
+        std::weak_ptr<AVPlayerViewController> weakPlayer = playerController;
+        presentViewController(playerController, true, [weakPlayer] {
+            if (auto presented = weakPlayer.lock(); presented && presented->player())
+                presented->player()->play();
+        });
+    }
+    castVideo(text, channel.name);
+}
+
+void MyTvViewController::writePlaylistLink(const QString &text)
+{
+    NSError error;
+    bool written = false;
+    if (!mirvoUrl) {
+        error = NSError(NSCocoaErrorDomain, 4, QStringLiteral("The file “channel” doesn’t exist."));
+    } else {
+        const NSURL target = NSURL::fileURLWithPath(mirvoUrl->path());
+        // Through a temporary file that replaces the served one: the server, reading on its own
+        // thread, sees the old URL or the new one, never part of either.
+        written = NSFileManager::defaultManager().writeDataAtomically(text.toUtf8(), target.path(), &error);
+    }
+    if (written)
+        Console::print("printed zeen");
+    else
+        Console::print("error: " + error.description());
+}
