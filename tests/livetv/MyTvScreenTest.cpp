@@ -1,0 +1,293 @@
+#include "AppTestCase.h"
+
+#include "HelperMethods/AppGlobals.h"
+#include "HelperMethods/NetworkInterfaces.h"
+#include "app/AppDelegate.h"
+#include "components/casting/CastingClient.h"
+#include "components/httpserver/EmbeddedHttpServer.h"
+#include "components/hud/HUD.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/AVPlayerViewController.h"
+#include "platform/ui/controllers/UIAlertController.h"
+#include "platform/ui/controls/UIButton.h"
+#include "platform/ui/controls/UITextField.h"
+#include "platform/ui/core/UIWindow.h"
+#include "platform/ui/storyboard/UIStoryboard.h"
+#include "watch/MyTvViewController.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+
+#include <netinet/in.h>
+
+namespace {
+struct RecordingPlayer : CastMediaPlayer {
+    std::vector<CastMediaInfo> played;
+    void displayImage(const CastMediaInfo &, CastSuccessBlock, CastFailureBlock) override {}
+    void playMedia(const CastMediaInfo &media, bool, CastSuccessBlock, CastFailureBlock) override
+    {
+        played.push_back(media);
+    }
+};
+struct RecordingDevice : CastConnectableDevice {
+    std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
+    QString friendlyName() const override { return "TV"; }
+    void connect() override {}
+    void disconnect() override {}
+    bool isConnected() const override { return true; }
+    std::shared_ptr<CastMediaPlayer> mediaPlayer() override { return player; }
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Streams on 127.0.0.1 port 1: nothing listens there, so the player fails at once.
+const QByteArray kPlaylist =
+    "#EXTM3U\n"
+    "#EXTINF:-1 tvg-logo=\"http://127.0.0.1:1/one.png\" group-title=\"A, B\",One, the first\n"
+    "http://127.0.0.1:1/one-with-a-much-longer-stream-address/index.m3u8?token=abcdef\n"
+    "#EXTINF:-1,Twin\n"
+    "http://127.0.0.1:1/two\n"
+    "#EXTINF:-1 tvg-logo=\"not a url\",Twin\n"
+    "http://127.0.0.1:1/three\n"
+    "#EXTINF:-1,No stream\n"
+    "#EXTINF:-1,Bad stream\n"
+    "not a url\n"
+    "http://127.0.0.1:1/no-title\n";
+const QStringList kNames = {"One, the first", "Twin", "Twin"};
+} // namespace
+
+class MyTvScreenTest : public AppTestCase {
+protected:
+    void SetUp() override
+    {
+        AppTestCase::SetUp();
+        registerAppClasses();
+        UIWindow::resetForTesting();
+        ProgressHUD::resetForTesting();
+        setNetworkInterfaceSourceForTesting([] { return std::vector<NetworkInterfaceEntry>{}; });
+        port = freePort();
+        MyTvViewController::setServerEndpointForTesting(QHostAddress::LocalHost, port);
+        playlists.startOn(QHostAddress::LocalHost, 0);
+        ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(kPlaylist, home() + "/list.m3u"));
+        playlists.shareFile("/list.m3u", home() + "/list.m3u", "audio/x-mpegurl");
+        window = std::make_shared<UIWindow>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        screen.reset();
+        UIWindow::resetForTesting();
+        MyTvViewController::setServerEndpointForTesting(QHostAddress::Any, 9080);
+        setNetworkInterfaceSourceForTesting({});
+        resetAppGlobalsForTesting();
+        AppTestCase::TearDown();
+    }
+    QString playlistURL() const { return QString("http://127.0.0.1:%1/list.m3u").arg(playlists.port()); }
+
+    void open()
+    {
+        auto storyboard = UIStoryboard::storyboardWithName("Main");
+        screen = std::dynamic_pointer_cast<MyTvViewController>(storyboard->instantiateScene("live"));
+        ASSERT_TRUE(screen);
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        advance(0);
+    }
+    std::shared_ptr<UITableView> table() const { return screen->myTableView.lock(); }
+    // The names the rows on screen show, top to bottom.
+    QStringList shownNames()
+    {
+        window->layoutTreeIfNeeded();
+        QStringList names;
+        const auto t = table();
+        for (long row = 0; row < t->numberOfRowsInSection(0); ++row) {
+            auto cell = std::dynamic_pointer_cast<channelCell>(t->cellForRowAtIndexPath({0, row}));
+            if (cell)
+                names << cell->channelLabel.lock()->text();
+        }
+        return names;
+    }
+    QByteArray served()
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(screen->localStreamURL()))));
+        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+        return reply->readAll();
+    }
+
+    quint16 port = 0;
+    EmbeddedHttpServer playlists;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<MyTvViewController> screen;
+};
+
+TEST_F(MyTvScreenTest, DefaultPlaylistLoadsHalfASecondAfterLoadingWithTheHUDUp)
+{
+    apkEnabled = true;
+    open();
+    EXPECT_FALSE(screen->presentedViewController()) << "no alert with the switch on";
+    EXPECT_TRUE(ProgressHUD::isVisible());
+    mkcValue = playlistURL(); // read when the timer fires, not when the screen loads
+    advance(0.4);
+    EXPECT_TRUE(screen->channels.empty());
+    advance(0.1);
+    EXPECT_TRUE(ProgressHUD::isVisible()) << "up while the playlist is fetched";
+    ASSERT_TRUE(waitFor([] { return !ProgressHUD::isVisible(); }));
+
+    EXPECT_EQ(shownNames(), kNames);
+    ASSERT_EQ(screen->channels.size(), 3u);
+    EXPECT_EQ(screen->channels[0].icon->absoluteString(), "http://127.0.0.1:1/one.png");
+    EXPECT_FALSE(screen->channels[1].icon) << "no tvg-logo";
+    EXPECT_FALSE(screen->channels[2].icon) << "a tvg-logo that is no URL";
+    EXPECT_EQ(screen->channels[2].url.absoluteString(), "http://127.0.0.1:1/three");
+    EXPECT_TRUE(Console::lines().contains("number called "));
+
+    // Appearing again reloads nothing and duplicates nothing.
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    advance(1);
+    EXPECT_EQ(shownNames(), kNames);
+}
+
+TEST_F(MyTvScreenTest, TheAlertLoadsATypedLinkAndAnEmptyOneLoadsNothing)
+{
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed link" : "empty field");
+        Console::clear();
+        open();
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "Enter Link");
+        EXPECT_EQ(alert->message(), "Enter your link here");
+        ASSERT_EQ(alert->textFields().size(), 1u);
+        EXPECT_EQ(alert->textFields()[0]->placeholder(), "Link here");
+        ASSERT_EQ(alert->actions().size(), 2u);
+        EXPECT_EQ(alert->actions()[1]->title(), "Cancel");
+        if (typed)
+            alert->textFields()[0]->setText(playlistURL());
+        advance(0.5);
+        window->tapView(alert->buttonForActionAtIndex(0));
+        advance(0.5);
+        if (typed) {
+            ASSERT_TRUE(waitFor([&] { return !screen->channels.empty(); }));
+        }
+        EXPECT_EQ(shownNames(), typed ? kNames : QStringList());
+        EXPECT_FALSE(ProgressHUD::isVisible());
+        EXPECT_TRUE(Console::lines().contains("number called "));
+    }
+}
+
+TEST_F(MyTvScreenTest, APickServesItsURLAloneThenPlaysAndCastsTheLocalURL)
+{
+    auto tv = std::make_shared<RecordingDevice>();
+    selectedDevice = tv;
+    apkEnabled = true;
+    mkcValue = playlistURL();
+    open();
+    advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+    EXPECT_EQ(served(), "#EXTM3U\n") << "the bundled content before the first pick";
+
+    // A (the longest URL), then B: B's URL alone, no trace of A's.
+    for (long row : {0L, 1L}) {
+        Console::clear();
+        window->layoutTreeIfNeeded();
+        window->tapView(table()->cellForRowAtIndexPath({0, row}));
+        EXPECT_EQ(Console::lines().mid(0, 3), QStringList({"printed zeen", "127.0.0.1", "Cast Video"}));
+        advance(0.5);
+        auto player = std::dynamic_pointer_cast<AVPlayerViewController>(screen->presentedViewController());
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->player()->currentItem()->URL().toString(),
+                  QString("http://127.0.0.1:%1/mirvo.m3u8").arg(port));
+        EXPECT_TRUE(player->player()->allowsExternalPlayback());
+        EXPECT_EQ(player->player()->rate(), 1.0f) << "plays once presented";
+        screen->dismissViewControllerAnimated(false);
+        advance(0.5);
+    }
+    EXPECT_EQ(served(), "http://127.0.0.1:1/two");
+    QFile file(home() + "/Documents/channel");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "http://127.0.0.1:1/two");
+
+    ASSERT_EQ(tv->player->played.size(), 2u);
+    const CastMediaInfo &cast = tv->player->played.back();
+    EXPECT_EQ(cast.url->absoluteString(), QString("http://127.0.0.1:%1/mirvo.m3u8").arg(port));
+    EXPECT_EQ(cast.title, "Twin");
+}
+
+TEST_F(MyTvScreenTest, EveryAppearanceStartsAServerAndATakenPortOnlyPrints)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+    open();
+    EXPECT_TRUE(Console::lines().contains(
+        "Server start error: Error Domain=NSPOSIXErrorDomain Code=98 \"The bound address is already in use\""))
+        << Console::lines().join("\n").toStdString();
+    EXPECT_FALSE(screen->server->isRunning());
+
+    squatter.close();
+    Console::clear();
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    EXPECT_TRUE(screen->server->isRunning());
+    EXPECT_EQ(served(), "#EXTM3U\n");
+    EXPECT_FALSE(Console::lines().join("\n").contains("Server start error"));
+}
+
+// A Wi-Fi address makes the URL's host; an IPv6 one goes in brackets so the URL stays a URL.
+TEST_F(MyTvScreenTest, TheLocalURLUsesTheWiFiAddress)
+{
+    NetworkInterfaceEntry wifi;
+    wifi.name = "en0";
+    wifi.hasAddress = true;
+    auto *a = reinterpret_cast<sockaddr_in6 *>(&wifi.address);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr.s6_addr[0] = 0x20;
+    a->sin6_addr.s6_addr[1] = 0x01;
+    a->sin6_addr.s6_addr[15] = 0x05;
+    wifi.addressLength = sizeof(sockaddr_in6);
+    setNetworkInterfaceSourceForTesting([wifi] { return std::vector{wifi}; });
+    open();
+    EXPECT_EQ(screen->ipAD, "[2001::5]");
+    EXPECT_EQ(screen->localStreamURL(), QString("http://[2001::5]:%1/mirvo.m3u8").arg(port));
+    EXPECT_TRUE(NSURL::URLWithString(screen->localStreamURL()));
+}
+
+// Only the rows on screen have cells; scrolling a long list reuses them.
+TEST_F(MyTvScreenTest, ALongListReusesItsCells)
+{
+    QByteArray list = "#EXTM3U\n";
+    for (int i = 0; i < 5000; ++i)
+        list += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\",Channel " + QByteArray::number(i)
+            + "\nhttp://127.0.0.1:1/" + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(list, home() + "/list.m3u"));
+    apkEnabled = true;
+    mkcValue = playlistURL();
+    open();
+    advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+    auto t = table();
+    window->layoutTreeIfNeeded();
+    for (int step = 0; step < 40; ++step) {
+        t->setContentOffset({0, t->contentSize().height * step / 40});
+        window->layoutTreeIfNeeded();
+    }
+    t->scrollToRowAtIndexPath({0, 4999}, UITableViewScrollPosition::bottom, false);
+    window->layoutTreeIfNeeded();
+    auto last = std::dynamic_pointer_cast<channelCell>(t->cellForRowAtIndexPath({0, 4999}));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->channelLabel.lock()->text(), "Channel 4999");
+    EXPECT_LT(t->createdCellCount(), 30u);
+}
