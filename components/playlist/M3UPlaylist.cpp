@@ -1,7 +1,11 @@
 #include "components/playlist/M3UPlaylist.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 inline bool isBlank(char c)
@@ -47,6 +51,94 @@ private:
     char c_;
     const char *next_;
 };
+// Line feeds and carriage returns, counted in one pass.
+std::pair<std::size_t, std::size_t> countLineEnds(const char *from, const char *end)
+{
+    std::size_t lf = 0, cr = 0;
+#if defined(__SSE2__)
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i crs = _mm_set1_epi8('\r');
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        lf += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)))));
+        cr += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)))));
+    }
+#endif
+    for (; from < end; ++from) {
+        lf += *from == '\n';
+        cr += *from == '\r';
+    }
+    return {lf, cr};
+}
+
+inline const char *findQuote(const char *from, const char *end)
+{
+    const auto *dq = static_cast<const char *>(std::memchr(from, '"', std::size_t(end - from)));
+    const char *limit = dq != nullptr ? dq : end;
+    const auto *sq = static_cast<const char *>(std::memchr(from, '\'', std::size_t(limit - from)));
+    return sq != nullptr ? sq : limit;
+}
+
+// The comma that ends the attributes: the first one outside a quoted value (a quote right after
+// "="), or end when there is none. Quotes elsewhere are ordinary characters, as in the
+// attribute grammar below.
+const char *titleComma(const char *from, const char *end)
+{
+    const auto nextComma = [end](const char *at) {
+        const auto *comma = static_cast<const char *>(std::memchr(at, ',', std::size_t(end - at)));
+        return comma != nullptr ? comma : end;
+    };
+    const char *i = from;
+    const char *comma = nextComma(i);
+    while (true) {
+        const char *quote = findQuote(i, comma);
+        if (quote == comma)
+            return comma;
+        if (quote == from || quote[-1] != '=') {
+            i = quote + 1;
+            continue;
+        }
+        const auto *close = static_cast<const char *>(std::memchr(quote + 1, *quote, std::size_t(end - quote - 1)));
+        if (close == nullptr)
+            return end; // an unclosed quote runs to the line's end
+        i = close + 1;
+        if (close > comma) // the comma was inside the quotes
+            comma = nextComma(i);
+    }
+}
+
+// Calls found(key, keyEnd, value, valueEnd) for each key=value of an information line's
+// attributes: values double-quoted, single-quoted or bare (up to a blank); bare words skipped.
+template <class Found>
+void forEachAttribute(const char *i, const char *e, Found found)
+{
+    while (i < e) {
+        while (i < e && isBlank(*i))
+            ++i;
+        const char *key = i;
+        while (i < e && *i != '=' && !isBlank(*i))
+            ++i;
+        const char *keyEnd = i;
+        if (i == e || *i != '=')
+            continue; // a bare word: nothing to keep
+        ++i;
+        const char *value = i;
+        const char *valueEnd;
+        if (i < e && (*i == '"' || *i == '\'')) {
+            const char quote = *i;
+            value = i + 1;
+            const auto *close = static_cast<const char *>(std::memchr(value, quote, std::size_t(e - value)));
+            valueEnd = close != nullptr ? close : e;
+            i = close != nullptr ? close + 1 : e;
+        } else {
+            while (i < e && !isBlank(*i))
+                ++i;
+            valueEnd = i;
+        }
+        if (key < keyEnd)
+            found(key, keyEnd, value, valueEnd);
+    }
+}
 } // namespace
 
 M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
@@ -64,7 +156,9 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
         p += 3;
 
     auto &entries = playlist.entries_;
-    auto &attributes = playlist.attributes_;
+    // Each entry needs a line of its own: sized once, the index is never copied as it grows.
+    const auto [lineFeeds, carriageReturns] = countLineEnds(p, end);
+    entries.reserve(std::max(lineFeeds, carriageReturns) + 1);
     const auto span = [base](const char *from, const char *to) {
         return Span{std::uint32_t(from - base), std::uint32_t(to - from)};
     };
@@ -72,11 +166,12 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
     ForwardFinder lf(p, end, '\n');
     ForwardFinder cr(p, end, '\r');
     lf.prime(p);
-    cr.prime(p);
+    if (carriageReturns > 0)
+        cr.prime(p);
     bool awaitingURL = false; // the last entry has an information line and no URL yet
 
     while (p < end) {
-        const char *lineEnd = std::min(lf.at(p), cr.at(p));
+        const char *lineEnd = carriageReturns > 0 ? std::min(lf.at(p), cr.at(p)) : lf.at(p);
         const char *next = lineEnd;
         if (next < end)
             next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
@@ -98,7 +193,6 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
             } else {
                 Entry entry;
                 entry.path = span(s, e);
-                entry.firstAttribute = std::uint32_t(attributes.size());
                 entries.push_back(entry);
             }
             continue;
@@ -108,7 +202,6 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
 
         Entry entry;
         entry.hasInfo = true;
-        entry.firstAttribute = std::uint32_t(attributes.size());
         const char *i = s + 8;
         while (i < e && isBlank(*i))
             ++i;
@@ -123,42 +216,14 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
                 entry.duration = value;
             i = numberEnd;
         }
-        while (i < e) {
-            while (i < e && isBlank(*i))
-                ++i;
-            if (i == e)
-                break;
-            if (*i == ',') {
-                const char *t = i + 1;
-                while (t < e && isBlank(*t))
-                    ++t;
-                entry.title = span(t, e);
-                break;
-            }
-            const char *key = i;
-            while (i < e && *i != '=' && *i != ',' && !isBlank(*i))
-                ++i;
-            const char *keyEnd = i;
-            if (i == e || *i != '=')
-                continue; // a bare word: nothing to keep
-            ++i;
-            const char *value = i;
-            const char *valueEnd;
-            if (i < e && (*i == '"' || *i == '\'')) {
-                const char quote = *i;
-                value = i + 1;
-                const auto *close = static_cast<const char *>(std::memchr(value, quote, std::size_t(e - value)));
-                valueEnd = close != nullptr ? close : e; // an unclosed quote runs to the line's end
-                i = close != nullptr ? close + 1 : e;
-            } else {
-                while (i < e && *i != ',' && !isBlank(*i))
-                    ++i;
-                valueEnd = i;
-            }
-            if (key < keyEnd)
-                attributes.push_back({span(key, keyEnd), span(value, valueEnd)});
+        const char *comma = titleComma(i, e);
+        entry.attributes = span(i, comma);
+        if (comma < e) {
+            const char *t = comma + 1;
+            while (t < e && isBlank(*t))
+                ++t;
+            entry.title = span(t, e);
         }
-        entry.attributeCount = std::uint32_t(attributes.size()) - entry.firstAttribute;
         entries.push_back(entry);
         awaitingURL = true;
     }
@@ -179,8 +244,7 @@ std::optional<M3USegment> M3UMediaPlaylist::segmentAtIndex(std::size_t index) co
 
 std::size_t M3UMediaPlaylist::memoryFootprint() const
 {
-    return std::size_t(bytes_.capacity()) + entries_.capacity() * sizeof(Entry)
-        + attributes_.capacity() * sizeof(Attribute);
+    return std::size_t(bytes_.capacity()) + entries_.capacity() * sizeof(Entry);
 }
 
 std::optional<QString> M3USegment::title() const
@@ -204,25 +268,29 @@ std::optional<QHash<QString, QString>> M3USegment::extendedAttributes() const
     const auto &entry = owner_->entries_[index_];
     if (!entry.hasInfo)
         return std::nullopt;
+    const char *base = owner_->bytes_.constData();
     QHash<QString, QString> dictionary;
-    for (std::uint32_t k = 0; k < entry.attributeCount; ++k) {
-        const auto &attribute = owner_->attributes_[entry.firstAttribute + k];
-        dictionary.insert(owner_->text(attribute.key), owner_->text(attribute.value));
-    }
+    forEachAttribute(base + entry.attributes.offset, base + entry.attributes.offset + entry.attributes.length,
+                     [&](const char *key, const char *keyEnd, const char *value, const char *valueEnd) {
+                         dictionary.insert(QString::fromUtf8(key, keyEnd - key),
+                                           QString::fromUtf8(value, valueEnd - value));
+                     });
     return dictionary;
 }
 
 std::optional<QString> M3USegment::attribute(QLatin1StringView key) const
 {
     const auto &entry = owner_->entries_[index_];
+    if (!entry.hasInfo)
+        return std::nullopt;
     const char *base = owner_->bytes_.constData();
-    for (std::uint32_t k = entry.attributeCount; k > 0; --k) {
-        const auto &attribute = owner_->attributes_[entry.firstAttribute + k - 1];
-        if (attribute.key.length == std::uint32_t(key.size())
-            && std::memcmp(base + attribute.key.offset, key.data(), std::size_t(key.size())) == 0)
-            return owner_->text(attribute.value);
-    }
-    return std::nullopt;
+    std::optional<QString> found;
+    forEachAttribute(base + entry.attributes.offset, base + entry.attributes.offset + entry.attributes.length,
+                     [&](const char *k, const char *keyEnd, const char *value, const char *valueEnd) {
+                         if (keyEnd - k == key.size() && std::memcmp(k, key.data(), std::size_t(key.size())) == 0)
+                             found = QString::fromUtf8(value, valueEnd - value);
+                     });
+    return found;
 }
 
 double M3USegment::duration() const

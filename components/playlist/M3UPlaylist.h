@@ -35,8 +35,9 @@ private:
     std::size_t index_;
 };
 
-// A parsed playlist. It keeps the playlist's bytes and, per entry, only offsets into them, so its
-// memory stays a small multiple of the input's size whatever the input holds.
+// A parsed playlist. It keeps the playlist's bytes and, per entry, only offsets into them (title,
+// URL, attributes), so its memory stays a small multiple of the input's size whatever the input
+// holds; texts and attribute dictionaries are decoded when asked for.
 class M3UMediaPlaylist final {
 public:
     M3UMediaPlaylist() = default;
@@ -58,12 +59,9 @@ private:
         std::uint32_t length = kAbsent;
         bool present() const { return length != kAbsent; }
     };
-    struct Attribute {
-        Span key, value;
-    };
     struct Entry {
         Span title, path;
-        std::uint32_t firstAttribute = 0, attributeCount = 0;
+        Span attributes; // the information line between the duration and the title's comma
         float duration = -1;
         bool hasInfo = false;
     };
@@ -72,7 +70,6 @@ private:
 
     QByteArray bytes_;
     std::vector<Entry> entries_;
-    std::vector<Attribute> attributes_;
 };
 
 // Reads extended M3U (and plain lists of URLs). Liberal: the #EXTM3U header is optional; CRLF, LF
