@@ -1,6 +1,6 @@
 // The playlist parser's speed and memory, for scripts/bench-livetv.sh:
 //   bench_m3u generate <channels> <file>   writes an IPTV playlist with realistic attributes
-//   bench_m3u parse <file> [repeats]       parses it; prints one line of figures
+//   bench_m3u parse <file> [repeats] [nodecode]   parses it; prints one line of figures
 // Figures: the best parse time (bytes in memory to segments), the same plus decoding every
 // segment's title, path and attributes, the playlist's own memory and the process's peak memory
 // growth from before the file was read, each also as a multiple of the file's size.
@@ -52,7 +52,7 @@ int generate(long channels, const char *path)
     return 0;
 }
 
-int parse(const char *path, int repeats)
+int parse(const char *path, int repeats, bool decode)
 {
     const long before = currentKilobytes();
     QFile file(QString::fromLocal8Bit(path));
@@ -68,8 +68,8 @@ int parse(const char *path, int repeats)
         const auto start = Clock::now();
         const M3UMediaPlaylist playlist = M3UParser::parse(std::move(copy));
         const double parsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::size_t characters = 0;
-        for (std::size_t i = 0; i < playlist.segmentCount(); ++i) {
+        std::size_t characters = decode ? 0 : 1;
+        for (std::size_t i = 0; decode && i < playlist.segmentCount(); ++i) {
             const auto segment = playlist.segmentAtIndex(i);
             characters += std::size_t(segment->title().value_or(QString()).size());
             characters += std::size_t(segment->path().value_or(QString()).size());
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     if (argc >= 4 && QByteArray(argv[1]) == "generate")
         return generate(std::atol(argv[2]), argv[3]);
     if (argc >= 3 && QByteArray(argv[1]) == "parse")
-        return parse(argv[2], argc >= 4 ? std::atoi(argv[3]) : 5);
+        return parse(argv[2], argc >= 4 ? std::atoi(argv[3]) : 5, !(argc >= 5 && QByteArray(argv[4]) == "nodecode"));
     std::fprintf(stderr, "usage: %s generate <channels> <file> | parse <file> [repeats]\n", argv[0]);
     return 2;
 }
