@@ -29,54 +29,43 @@ inline bool startsWithDirective(const char *line, std::size_t length, const char
     return true;
 }
 
-// The next occurrence of c at or after from, cached: lines are found by two forward scans (one
-// per line-end byte) that never go back, so CR-only, LF-only and CRLF files all stay linear.
-class ForwardFinder {
-public:
-    ForwardFinder(const char *begin, const char *end, char c) : end_(end), c_(c), next_(begin) {}
-    const char *at(const char *from)
-    {
-        if (next_ != nullptr && next_ < from) {
-            next_ = static_cast<const char *>(std::memchr(from, c_, std::size_t(end_ - from)));
-        }
-        return next_ != nullptr ? next_ : end_;
-    }
-    void prime(const char *from)
-    {
-        next_ = static_cast<const char *>(std::memchr(from, c_, std::size_t(end_ - from)));
-    }
-
-private:
-    const char *end_;
-    char c_;
-    const char *next_;
-};
-// Line feeds and carriage returns, counted in one pass.
-std::pair<std::size_t, std::size_t> countLineEnds(const char *from, const char *end)
+// The first byte in [from, end) equal to a, b or c (c may repeat a), or end. Sixteen bytes at a
+// time where SSE2 is there; lines and attribute texts are short, so this beats a library call.
+inline const char *findAny(const char *from, const char *end, char a, char b, char c)
 {
-    std::size_t lf = 0, cr = 0;
 #if defined(__SSE2__)
-    const __m128i lfs = _mm_set1_epi8('\n');
-    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     for (; end - from >= 16; from += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        lf += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)))));
-        cr += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)))));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+                                         _mm_cmpeq_epi8(block, vc));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return from + __builtin_ctz(unsigned(mask));
     }
 #endif
-    for (; from < end; ++from) {
-        lf += *from == '\n';
-        cr += *from == '\r';
-    }
-    return {lf, cr};
+    for (; from < end; ++from)
+        if (*from == a || *from == b || *from == c)
+            return from;
+    return end;
 }
 
-inline const char *findQuote(const char *from, const char *end)
+// "-1", "0", "10" and the like without a library call; anything else through from_chars.
+float readDuration(const char *from, const char *end)
 {
-    const auto *dq = static_cast<const char *>(std::memchr(from, '"', std::size_t(end - from)));
-    const char *limit = dq != nullptr ? dq : end;
-    const auto *sq = static_cast<const char *>(std::memchr(from, '\'', std::size_t(limit - from)));
-    return sq != nullptr ? sq : limit;
+    const bool negative = from < end && *from == '-';
+    const char *digits = negative ? from + 1 : from;
+    if (digits < end && end - digits <= 6) {
+        int whole = 0;
+        const char *d = digits;
+        while (d < end && *d >= '0' && *d <= '9')
+            whole = whole * 10 + (*d++ - '0');
+        if (d == end)
+            return float(negative ? -whole : whole);
+    }
+    float value = -1;
+    if (from < end && std::from_chars(from, end, value).ec == std::errc())
+        return value;
+    return -1;
 }
 
 // The comma that ends the attributes: the first one outside a quoted value (a quote right after
@@ -84,26 +73,19 @@ inline const char *findQuote(const char *from, const char *end)
 // attribute grammar below.
 const char *titleComma(const char *from, const char *end)
 {
-    const auto nextComma = [end](const char *at) {
-        const auto *comma = static_cast<const char *>(std::memchr(at, ',', std::size_t(end - at)));
-        return comma != nullptr ? comma : end;
-    };
     const char *i = from;
-    const char *comma = nextComma(i);
     while (true) {
-        const char *quote = findQuote(i, comma);
-        if (quote == comma)
-            return comma;
-        if (quote == from || quote[-1] != '=') {
-            i = quote + 1;
+        const char *hit = findAny(i, end, ',', '"', '\'');
+        if (hit == end || *hit == ',')
+            return hit;
+        if (hit == from || hit[-1] != '=') {
+            i = hit + 1;
             continue;
         }
-        const auto *close = static_cast<const char *>(std::memchr(quote + 1, *quote, std::size_t(end - quote - 1)));
-        if (close == nullptr)
+        const char *close = findAny(hit + 1, end, *hit, *hit, *hit);
+        if (close == end)
             return end; // an unclosed quote runs to the line's end
         i = close + 1;
-        if (close > comma) // the comma was inside the quotes
-            comma = nextComma(i);
     }
 }
 
@@ -156,22 +138,17 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
         p += 3;
 
     auto &entries = playlist.entries_;
-    // Each entry needs a line of its own: sized once, the index is never copied as it grows.
-    const auto [lineFeeds, carriageReturns] = countLineEnds(p, end);
-    entries.reserve(std::max(lineFeeds, carriageReturns) + 1);
+    // Sized for entries of 64 bytes or more (IPTV entries run to a few hundred), so that the
+    // index is seldom copied as it grows; the reserve stays a fraction of the input.
+    entries.reserve(std::size_t(end - p) / 64 + 1);
     const auto span = [base](const char *from, const char *to) {
         return Span{std::uint32_t(from - base), std::uint32_t(to - from)};
     };
 
-    ForwardFinder lf(p, end, '\n');
-    ForwardFinder cr(p, end, '\r');
-    lf.prime(p);
-    if (carriageReturns > 0)
-        cr.prime(p);
     bool awaitingURL = false; // the last entry has an information line and no URL yet
 
     while (p < end) {
-        const char *lineEnd = carriageReturns > 0 ? std::min(lf.at(p), cr.at(p)) : lf.at(p);
+        const char *lineEnd = findAny(p, end, '\n', '\r', '\n');
         const char *next = lineEnd;
         if (next < end)
             next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
@@ -211,9 +188,7 @@ M3UMediaPlaylist M3UParser::parse(QByteArray bytes)
                                      || *numberEnd == '+' || *numberEnd == '.'))
                 ++numberEnd;
             const char *number = (i < numberEnd && *i == '+') ? i + 1 : i;
-            float value = -1;
-            if (number < numberEnd && std::from_chars(number, numberEnd, value).ec == std::errc())
-                entry.duration = value;
+            entry.duration = readDuration(number, numberEnd);
             i = numberEnd;
         }
         const char *comma = titleComma(i, e);

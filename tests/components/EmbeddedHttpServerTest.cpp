@@ -4,6 +4,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFileManager.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -150,14 +151,18 @@ TEST_F(EmbeddedHttpServerTest, RepliesAreNeverTornWhileTheFileIsReplaced)
         for (int i = 0; !done; ++i)
             NSFileManager::defaultManager().writeDataAtomically(i % 2 ? longURL : shortURL, file);
     });
-    int seen = 0;
-    for (int i = 0; i < 150; ++i) {
+    // Until both have been read back (a busy machine may starve the writer for a while).
+    bool sawLong = false, sawShort = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; (i < 150 || !(sawLong && sawShort)) && clock.elapsed() < 20000; ++i) {
         const QByteArray reply = exchange("GET /mirvo.m3u8 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 2000);
         const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
         EXPECT_TRUE(body == longURL || body == shortURL) << body.left(80).toStdString();
-        seen += body == longURL ? 1 : 0;
+        sawLong = sawLong || body == longURL;
+        sawShort = sawShort || body == shortURL;
     }
     done = true;
     writer.join();
-    EXPECT_GT(seen, 0);
+    EXPECT_TRUE(sawLong && sawShort);
 }

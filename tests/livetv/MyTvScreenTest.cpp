@@ -14,11 +14,13 @@
 #include "platform/ui/controls/UIButton.h"
 #include "platform/ui/controls/UITextField.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/render/UIRenderer.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
 #include "watch/MyTvViewController.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QDir>
 #include <QTcpServer>
 
 #include <netinet/in.h>
@@ -263,6 +265,33 @@ TEST_F(MyTvScreenTest, TheLocalURLUsesTheWiFiAddress)
     EXPECT_EQ(screen->ipAD, "[2001::5]");
     EXPECT_EQ(screen->localStreamURL(), QString("http://[2001::5]:%1/mirvo.m3u8").arg(port));
     EXPECT_TRUE(NSURL::URLWithString(screen->localStreamURL()));
+}
+
+// Every row shows its name on screen, Arabic ones too.
+TEST_F(MyTvScreenTest, RowsShowTheirNames)
+{
+    const QByteArray list = "#EXTM3U\n#EXTINF:-1,Mirvo One\nhttp://127.0.0.1:1/a\n"
+                            "#EXTINF:-1,\xd9\x82\xd9\x86\xd8\xa7\xd8\xa9 \xd9\x85\xd9\x8a\xd8\xb1\xd9\x81\xd9\x88\n"
+                            "http://127.0.0.1:1/b\n";
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(list, home() + "/list.m3u"));
+    apkEnabled = true;
+    mkcValue = playlistURL();
+    open();
+    advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+    window->layoutTreeIfNeeded();
+    const QImage shot = UIRenderer::renderView(screen->view()).convertToFormat(QImage::Format_RGB32);
+    UIRenderer::savePNG(shot, qEnvironmentVariable("MIRVO_SCREENSHOTS", QDir::tempPath()) + "/livetv-rows.png");
+    const qreal scale = qreal(shot.width()) / screen->view()->bounds().size.width;
+    for (long row = 0; row < 2; ++row) {
+        const CGRect frame = *table()->rectForRowAtIndexPath({0, row});
+        // The label's part of the row, in the screen view's pixels (the table starts 20 below).
+        int bright = 0;
+        for (int y = int((20 + frame.minY() - table()->contentOffset().y) * scale); y < int((20 + frame.maxY()) * scale) && y < shot.height(); ++y)
+            for (int x = int(68 * scale); x < shot.width(); ++x)
+                bright += qGray(shot.pixel(x, y)) > 160 ? 1 : 0;
+        EXPECT_GT(bright, 50) << "row " << row << " shows no name";
+    }
 }
 
 // Only the rows on screen have cells; scrolling a long list reuses them.
