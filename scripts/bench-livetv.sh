@@ -11,13 +11,16 @@ root=$PWD
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 bench=$root/build/bench
-[ -x "$bench/bench_m3u" ] && [ -x "$bench/bench_stream_server" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
+[ -x "$bench/bench_m3u" ] && [ -x "$bench/bench_stream_server" ] && [ -x "$bench/bench_livetv_list" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
 
 echo "== parser: 10k, 100k, 1M channels"
 for n in 10000 100000 1000000; do
   [ -f "$work/ch$n.m3u" ] || "$bench/bench_m3u" generate $n "$work/ch$n.m3u"
   echo "channels=$n $("$bench/bench_m3u" parse "$work/ch$n.m3u" 10)"
 done
+
+echo "== the live-TV screen with 100k channels"
+"$bench/bench_livetv_list" "$work/ch100000.m3u" 2>/dev/null | grep -E '^(alone|channels=)'
 
 echo "== parser against npm parsers, 100k channels, same run"
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -27,7 +30,7 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
     || echo "npm install failed: some parsers will be skipped"
   # Alternate the two so that a busy machine slows both alike.
   for round in 1 2 3; do
-    echo "round $round: mirvo $("$bench/bench_m3u" parse "$work/ch100000.m3u" 10 | grep -o 'parse_ms=[0-9.]*\|parse_and_decode_ms=[0-9.]*' | tr '\n' ' ')"
+    echo "round $round: mirvo $("$bench/bench_m3u" parse "$work/ch100000.m3u" 10 nodecode | grep -o 'parse_ms=[0-9.]*') (decoding every text and dictionary too: $("$bench/bench_m3u" parse "$work/ch100000.m3u" 3 | grep -o 'parse_and_decode_ms=[0-9.]*'))"
     (cd "$work/npm" && node "$root/bench/m3u-npm.mjs" "$work/ch100000.m3u" 3) | sed "s/^/round $round: /"
   done
 else
