@@ -63,9 +63,8 @@ QImage decodeImageBytes(const QByteArray &bytes)
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    // Painting premultiplied pixels is the fast path; converting once here keeps it off the
-    // main thread.
-    if (image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return image.convertToFormat(QImage::Format_RGB32);
+    // Premultiplied pixels are what an image view holds and paints: any other format (opaque
+    // RGB32 too) is converted again on the main thread for every cell it fills, and the copy's
+    // new identity defeats the renderer's resampled copies. Converting once here avoids both.
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -85,6 +85,45 @@ TEST_F(PaintTests, GroupedOpacityDoesNotLetChildrenShowThroughEachOther)
     EXPECT_NEAR(overlap.green(), 128, 3);
 }
 
+TEST_F(PaintTests, GroupedOpacityKeepsWhatPaintsOutsideTheGroupsBounds)
+{
+    // A faded group is painted through an image of its own extent only: what its children, their
+    // transforms and an image larger than its view paint outside the group's bounds still shows.
+    auto root = UIView::make(CGRectMake(0, 0, 200, 200));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto group = UIView::make(CGRectMake(20, 20, 40, 40));
+    group->setAlpha(0.5);
+    root->addSubview(group);
+    auto outside = UIView::make(CGRectMake(100, 100, 20, 20)); // beyond the group's bounds
+    outside->setBackgroundColor(UIColor::redColor());
+    group->addSubview(outside);
+    auto holder = UIView::make(CGRectMake(0, 0, 40, 40));
+    auto grown = UIView::make(CGRectMake(30, 0, 10, 10)); // scaled up across the group's edge
+    grown->setBackgroundColor(UIColor::redColor());
+    grown->layer()->setTransform(CATransform3DMakeScale(4, 4, 1));
+    holder->addSubview(grown);
+    group->addSubview(holder);
+    QImage big(60, 20, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::red);
+    auto wide = UIImageView::make(UIImage::imageWithQImage(big, 1));
+    wide->setFrame(CGRectMake(0, 30, 10, 10));
+    wide->setContentMode(UIViewContentMode::center); // 25 points out on either side
+    group->addSubview(wide);
+
+    const QImage img = UIRenderer::renderView(root, 2);
+    const struct {
+        const char *what;
+        int x, y; // points in root
+    } cases[] = {{"child outside", 130, 130}, {"scaled child", 70, 25}, {"large image, left", 2, 55},
+                 {"large image, right", 50, 55}};
+    for (const auto &c : cases) {
+        const QColor px = img.pixelColor(c.x * 2, c.y * 2);
+        EXPECT_NEAR(px.red(), 255, 2) << c.what;
+        EXPECT_NEAR(px.green(), 128, 3) << c.what;
+    }
+    EXPECT_EQ(img.pixelColor(170 * 2, 170 * 2), QColor(Qt::white));
+}
+
 TEST_F(PaintTests, GradientLayerPaintsColoursAtTheirLocations)
 {
     struct GradientHost : UIView {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 QPainterPath shapeOf(const CGRect &b, CGFloat radius)
@@ -125,6 +126,9 @@ const QImage &resampled(const QImage &image, QSize size, const std::optional<QCo
     return *kept;
 }
 
+// Layers being painted whose size or transform is animating, on this thread.
+thread_local int movingLayers = 0;
+
 void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
 {
     const UIImage::Ptr &image = layer.contents();
@@ -135,7 +139,10 @@ void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
     if (source.isNull() || target.isEmpty())
         return;
     const QTransform &world = p.worldTransform();
-    if (world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0) {
+    // In motion the device size changes on every frame: a smooth resample per frame and size was
+    // the worst frame's cost (and churned the cache), for frames shown once. The painter's
+    // filtering serves until the layer settles, when its resampled copy is made once.
+    if (movingLayers == 0 && world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0) {
         // Axis-aligned: draw a copy resampled to the device pixels it covers, unscaled.
         const QRectF device = world.mapRect(target);
         const QSize size(std::max(1, int(std::lround(device.width()))),
@@ -150,9 +157,62 @@ void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
         }
     }
     if (auto tint = layer.contentsTint())
-        p.drawImage(target, tintedCopy(source, *tint));
+        p.drawImage(target, resampled(source, source.size(), tint));
     else
         p.drawImage(target, source);
+}
+
+// From a layer's own coordinates to its superlayer's; none when the layer shows nothing (hidden,
+// turned away from the viewer or seen edge-on).
+std::optional<QTransform> toSuperlayer(const CALayer &layer)
+{
+    if (layer.isHidden())
+        return std::nullopt;
+    const CGRect b = layer.presentationBounds();
+    const CGPoint pos = layer.presentationPosition();
+    const CGPoint a = layer.anchorPoint();
+    const CATransform3D t = layer.presentationTransform();
+    const double ax = b.origin.x + a.x * b.size.width, ay = b.origin.y + a.y * b.size.height;
+    QTransform m = QTransform::fromTranslate(-ax, -ay);
+    if (!CATransform3DIsIdentity(t)) {
+        // Turned away from the viewer: any corner at or behind the eye hides the layer.
+        for (const CGPoint corner : {CGPoint{b.minX() - ax, b.minY() - ay}, CGPoint{b.maxX() - ax, b.minY() - ay},
+                                     CGPoint{b.minX() - ax, b.maxY() - ay}, CGPoint{b.maxX() - ax, b.maxY() - ay}}) {
+            CGFloat w = 1;
+            CATransform3DApply(t, corner, &w);
+            if (w <= 0)
+                return std::nullopt;
+        }
+        const QTransform proj = CATransform3DToQTransform(t);
+        if (std::abs(proj.determinant()) < 1e-9)
+            return std::nullopt;
+        m *= proj;
+    }
+    m *= QTransform::fromTranslate(pos.x, pos.y);
+    return m;
+}
+
+// Where a layer and its sublayers can paint, in its own coordinates: its bounds, its placed
+// contents, a path shadow's blur, and what unclipped sublayers paint. A grouped layer needs an
+// offscreen image of this size only; a frame-sized one for each faded cell cost most of a frame.
+QRectF paintedExtent(const CALayer &layer)
+{
+    const CGRect b = layer.presentationBounds();
+    QRectF extent = b.toQt();
+    if (const UIImage::Ptr &image = layer.contents())
+        extent |= placeContents(b, image->size(), layer.contentsGravity());
+    if (layer.masksToBounds())
+        return extent;
+    if (layer.shadowOpacity() > 0 && layer.shadowPath()) {
+        const double pad = layer.shadowRadius() * 2 + 2;
+        extent |= layer.shadowPath()->boundingRect()
+                      .translated(layer.shadowOffset().width, layer.shadowOffset().height)
+                      .adjusted(-pad, -pad, pad, pad);
+    }
+    for (const auto &sub : layer.sublayers())
+        if (const auto m = toSuperlayer(*sub))
+            extent |= m->mapRect(paintedExtent(*sub));
+    return extent;
 }
 
 void paintBody(QPainter &p, const CALayer &layer, bool withShadow = true);
@@ -182,6 +242,8 @@ void paintGrouped(QPainter &p, const CALayer &layer)
         device &= p.worldTransform().mapRect(layer.presentationBounds().toQt()).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (contentShadow) // the shadow may fall inside the clip where the content does not
         device = QRect(0, 0, p.device()->width(), p.device()->height());
+    else
+        device &= p.worldTransform().mapRect(paintedExtent(layer)).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (device.isEmpty())
         return;
     QImage off(device.size(), QImage::Format_ARGB32_Premultiplied);
@@ -292,12 +354,12 @@ double resolveScale(double scale)
     return scale > 0 ? scale : UIScreen::mainScreen().scale();
 }
 
-QImage newImage(CGSize size, double scale)
+QImage newImage(CGSize size, double scale, QRgb background = 0)
 {
     const int w = std::max(1, int(std::ceil(size.width * scale - 1e-6)));
     const int h = std::max(1, int(std::ceil(size.height * scale - 1e-6)));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    fillPixels(img, 0);
+    fillPixels(img, background);
     return img;
 }
 
@@ -314,33 +376,18 @@ namespace UIRenderer {
 
 void paintLayer(QPainter &p, const CALayer &layer)
 {
-    if (layer.isHidden())
+    const std::optional<QTransform> m = toSuperlayer(layer);
+    if (!m)
         return;
-    const CGRect b = layer.presentationBounds();
-    const CGPoint pos = layer.presentationPosition();
-    const CGPoint a = layer.anchorPoint();
-    const CATransform3D t = layer.presentationTransform();
-    const double ax = b.origin.x + a.x * b.size.width, ay = b.origin.y + a.y * b.size.height;
-    QTransform m = QTransform::fromTranslate(-ax, -ay);
-    if (!CATransform3DIsIdentity(t)) {
-        // Turned away from the viewer: any corner at or behind the eye hides the layer.
-        for (const CGPoint corner : {CGPoint{b.minX() - ax, b.minY() - ay}, CGPoint{b.maxX() - ax, b.minY() - ay},
-                                     CGPoint{b.minX() - ax, b.maxY() - ay}, CGPoint{b.maxX() - ax, b.maxY() - ay}}) {
-            CGFloat w = 1;
-            CATransform3DApply(t, corner, &w);
-            if (w <= 0)
-                return;
-        }
-        const QTransform proj = CATransform3DToQTransform(t);
-        if (std::abs(proj.determinant()) < 1e-9)
-            return; // seen edge-on: nothing to paint
-        m *= proj;
-    }
-    m *= QTransform::fromTranslate(pos.x, pos.y);
+    const bool moving = layer.hasAnimations()
+                        && (layer.presentationTransform() != layer.transform()
+                            || layer.presentationBounds().size != layer.bounds().size);
+    movingLayers += moving;
     p.save();
-    p.setTransform(m, true);
+    p.setTransform(*m, true);
     paintGrouped(p, layer);
     p.restore();
+    movingLayers -= moving;
 }
 
 void prepareTree(UIView &view)
@@ -377,8 +424,7 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
     scale = resolveScale(scale);
     prepareTree(*window);
     const CGRect screen = UIScreen::mainScreen().bounds();
-    QImage img = newImage(screen.size, scale);
-    fillPixels(img, qRgb(0, 0, 0));
+    QImage img = newImage(screen.size, scale, qRgb(0, 0, 0));
     QPainter p(&img);
     setUp(p, scale);
     paintLayer(p, *window->layer());
