@@ -9,6 +9,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-noto-core libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon curl
+  libgupnp-1.6-dev libgupnp-av-1.0-dev gmediarender iproute2
 )
 packages+=("$@")
 missing=()

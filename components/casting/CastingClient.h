@@ -90,6 +90,39 @@ private:
     std::weak_ptr<CastConnectableDeviceDelegate> delegate_;
 };
 
+class CastDevicePicker;
+class UIView;
+
+class CastDevicePickerDelegate {
+public:
+    virtual ~CastDevicePickerDelegate() = default;
+    virtual void devicePickerDidSelectDevice(CastDevicePicker &, const std::shared_ptr<CastConnectableDevice> &) = 0;
+    virtual void devicePickerDidCancel(CastDevicePicker &) {}
+};
+
+// The list of receivers the user picks from, kept up to date while it is shown.
+class CastDevicePicker {
+public:
+    virtual ~CastDevicePicker() = default;
+    void setDelegate(std::weak_ptr<CastDevicePickerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<CastDevicePickerDelegate> delegate() const { return delegate_.lock(); }
+    void setShouldAnimatePicker(bool animate) { animate_ = animate; }
+    bool shouldAnimatePicker() const { return animate_; }
+    void setShouldAutoRotate(bool rotate) { autoRotate_ = rotate; }
+    bool shouldAutoRotate() const { return autoRotate_; }
+    // Shows the picker as an action sheet pointing at sender (a view, typically the cast button).
+    virtual void showActionSheet(const std::shared_ptr<UIView> &sender) = 0;
+
+private:
+    std::weak_ptr<CastDevicePickerDelegate> delegate_;
+    bool animate_ = false;
+    bool autoRotate_ = false;
+};
+
+// Posted on the main thread, with the discovery manager as object, when receivers come, change
+// or go.
+inline const char *const CastDiscoveryManagerDevicesDidChangeNotification = "CastDiscoveryManagerDevicesDidChange";
+
 class CastDiscoveryManager {
 public:
     virtual ~CastDiscoveryManager() = default;
@@ -97,4 +130,5 @@ public:
     virtual void stopDiscovery() = 0;
     // The receivers found so far, in the order found.
     virtual std::vector<std::shared_ptr<CastConnectableDevice>> compatibleDevices() const = 0;
+    virtual std::shared_ptr<CastDevicePicker> devicePicker() = 0;
 };

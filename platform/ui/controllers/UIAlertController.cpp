@@ -165,6 +165,32 @@ void UIAlertController::loadView()
     }, UIControlEventTouchUpInside);
     view->addSubview(background);
 
+    setView(view);
+    buildCard();
+}
+
+void UIAlertController::replaceActions(std::vector<std::shared_ptr<UIAlertAction>> actions,
+                                       const std::optional<QString> &message)
+{
+    actions_.clear();
+    message_ = message;
+    for (auto &a : actions)
+        addAction(a);
+    if (viewIfLoaded() && !acted_)
+        buildCard();
+}
+
+void UIAlertController::buildCard()
+{
+    auto view = viewIfLoaded();
+    if (!view)
+        return;
+    std::weak_ptr<UIResponder> weakSelf = weak_from_this();
+    if (card_)
+        card_->removeFromSuperview();
+    if (cancelCard_)
+        cancelCard_->removeFromSuperview();
+    cancelCard_.reset();
     card_ = UIView::make();
     card_->setBackgroundColor(cardColor());
     card_->layer()->setCornerRadius(13);
@@ -218,7 +244,6 @@ void UIAlertController::loadView()
             card_->addSubview(buttons_[i]);
         }
     }
-    setView(view);
     layout();
 }
 

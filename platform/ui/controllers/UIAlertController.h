@@ -77,6 +77,10 @@ public:
     const std::vector<std::shared_ptr<UITextField>> &textFields() const { return textFields_; }
     UIPopoverPresentationController &popoverPresentationController() { return popover_; }
 
+    // Replaces the actions and the message; a shown alert rebuilds its card in place (a list that
+    // changes while the user looks at it).
+    void replaceActions(std::vector<std::shared_ptr<UIAlertAction>> actions,
+                        const std::optional<QString> &message);
     // The button showing actions()[i] (tests tap it through the window).
     std::shared_ptr<UIButton> buttonForActionAtIndex(size_t i) const;
     // What a tap on that button does.
@@ -89,6 +93,7 @@ public:
 
 private:
     void layout();
+    void buildCard();
     void tapOutside();
 
     std::optional<QString> title_;

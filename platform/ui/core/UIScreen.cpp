@@ -2,7 +2,12 @@
 
 #include "UIDisplay.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <memory>
+
+const char *const UIScreenDidConnectNotification = "UIScreenDidConnectNotification";
+const char *const UIScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
 
 namespace {
 std::vector<std::unique_ptr<UIScreen>> &externals()
@@ -53,9 +58,25 @@ void UIScreen::reset()
     landscape_ = false;
 }
 
-void UIScreen::attachExternalScreen(CGSize size)
+UIScreen *UIScreen::attachExternalScreen(CGSize size)
 {
     externals().push_back(std::make_unique<UIScreen>(size, 1));
+    UIScreen *screen = externals().back().get();
+    NSNotificationCenter::defaultCenter().postNotificationName(UIScreenDidConnectNotification, screen);
+    return screen;
+}
+
+void UIScreen::detachExternalScreen(UIScreen *screen)
+{
+    auto &all = externals();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it->get() == screen) {
+            // Observers still see the screen while they hear of its going.
+            auto gone = std::move(*it);
+            all.erase(it);
+            NSNotificationCenter::defaultCenter().postNotificationName(UIScreenDidDisconnectNotification, gone.get());
+            return;
+        }
 }
 
 void UIScreen::detachExternalScreens()

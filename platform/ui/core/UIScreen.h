@@ -5,6 +5,11 @@
 #include <memory>
 #include <vector>
 
+// Posted on the main thread with the screen as object when an external screen is attached or
+// detached (a desktop display plugged in, or a test's).
+extern const char *const UIScreenDidConnectNotification;
+extern const char *const UIScreenDidDisconnectNotification;
+
 // The phone's screen: 375 x 667 points at scale 2 unless configured. Rotating swaps the bounds.
 class UIScreen final {
 public:
@@ -22,7 +27,9 @@ public:
     void setLandscape(bool landscape);
     void reset(); // back to 375 x 667 at 2, portrait
 
-    static void attachExternalScreen(CGSize size);
+    static UIScreen *attachExternalScreen(CGSize size);
+    static void detachExternalScreen(UIScreen *screen);
+    // Tests: all at once, telling no one.
     static void detachExternalScreens();
 
     UIScreen(CGSize size, CGFloat scale) : size_(size), scale_(scale) {}
