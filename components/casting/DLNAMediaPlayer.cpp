@@ -73,26 +73,35 @@ void DLNAMediaPlayer::send(const CastMediaInfo &media, const char *upnpClass, Ca
         return fail(DLNADevice::error(4, QStringLiteral("The media has no URL")));
     const QByteArray uri = media.url->absoluteString().toUtf8();
     const QByteArray metadata = didlLite(media, upnpClass);
-    auto *setURI = gupnp_service_proxy_action_new(
-        "SetAVTransportURI", "InstanceID", G_TYPE_UINT, 0u, "CurrentURI", G_TYPE_STRING, uri.constData(),
-        "CurrentURIMetaData", G_TYPE_STRING, metadata.constData(), nullptr);
     std::weak_ptr<DLNADevice> weakDevice = device;
     const QString session = device->udn();
-    device->callTransportAction(setURI, [weakDevice, session, success, fail](GUPnPServiceProxyAction *,
-                                                                               const std::optional<NSError> &error) {
+    auto play = [weakDevice, session, success, fail](GUPnPServiceProxyAction *, const std::optional<NSError> &error) {
         if (error)
             return fail(error);
         auto device = weakDevice.lock();
         if (!device)
             return fail(DLNADevice::error(3, QStringLiteral("The device is not connected")));
-        auto *play = gupnp_service_proxy_action_new("Play", "InstanceID", G_TYPE_UINT, 0u, "Speed",
-                                                    G_TYPE_STRING, "1", nullptr);
-        device->callTransportAction(play, [session, success, fail](GUPnPServiceProxyAction *,
-                                                                   const std::optional<NSError> &error) {
-            if (error)
-                return fail(error);
-            if (success)
-                success(CastLaunchObject{session});
-        });
-    });
+        device->callTransportAction(
+            gupnp_service_proxy_action_new("Play", "InstanceID", G_TYPE_UINT, 0u, "Speed", G_TYPE_STRING, "1", nullptr),
+            [session, success, fail](GUPnPServiceProxyAction *, const std::optional<NSError> &error) {
+                if (error)
+                    return fail(error);
+                if (success)
+                    success(CastLaunchObject{session});
+            });
+    };
+    auto setURI = [weakDevice, uri, metadata, play](GUPnPServiceProxyAction *, const std::optional<NSError> &) {
+        auto device = weakDevice.lock();
+        if (!device)
+            return play(nullptr, DLNADevice::error(3, QStringLiteral("The device is not connected")));
+        device->callTransportAction(
+            gupnp_service_proxy_action_new("SetAVTransportURI", "InstanceID", G_TYPE_UINT, 0u, "CurrentURI",
+                                           G_TYPE_STRING, uri.constData(), "CurrentURIMetaData", G_TYPE_STRING,
+                                           metadata.constData(), nullptr),
+            play);
+    };
+    // Renderers handle a new URI best from the stopped state (one that is still showing the last
+    // picture may drop the new item when that picture ends); a Stop refused because nothing
+    // plays is fine.
+    device->callTransportAction(gupnp_service_proxy_action_new("Stop", "InstanceID", G_TYPE_UINT, 0u, nullptr), setURI);
 }

@@ -2,6 +2,7 @@
 // one test never reach the next, nor does a HUD left up; trailer stills are not fetched.
 #include "AppTestCase.h"
 
+#include "components/castui/DiscoveryManager.h"
 #include "components/hud/HUD.h"
 #include "components/imageloader/ImageLoader.h"
 #include "components/trailer/TrailerView.h"
@@ -12,5 +13,6 @@ const bool registered = (TestHooks::addReset([] {
     MessageHUD::resetForTesting();
     ProgressHUD::resetForTesting();
     TrailerView::setStillURLFormat(QString()); // never the trailer host from a test
+    DiscoveryManager::resetForTesting();
 }), true);
 } // namespace
