@@ -170,6 +170,11 @@ std::optional<NSURL> copyFileToDocumentsFolder(const QString &name, const QStrin
     return target;
 }
 
+QString optionalErrorDescription(const std::optional<NSError> &error)
+{
+    return error ? "Optional(" + error->description() + ")" : QStringLiteral("nil");
+}
+
 void castVideo(const QString &url, const QString &title)
 {
     Console::print("Cast Video");
@@ -185,7 +190,5 @@ void castVideo(const QString &url, const QString &title)
         return;
     player->playMedia(
         media, false, [](const CastLaunchObject &) { Console::print("Casting video successfully"); },
-        [](const std::optional<NSError> &error) {
-            Console::print(error ? "Optional(" + error->description() + ")" : QStringLiteral("nil"));
-        });
+        [](const std::optional<NSError> &error) { Console::print(optionalErrorDescription(error)); });
 }

@@ -33,3 +33,5 @@ std::optional<NSURL> copyFileToDocumentsFolder(const QString &name, const QStrin
 
 // Plays a video on the TV picked in the device picker, if one is picked.
 void castVideo(const QString &url, const QString &title);
+// The console form of a casting failure's optional error: "Optional(<error>)" or "nil".
+QString optionalErrorDescription(const std::optional<NSError> &error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/casting/CastingClient.h"
 #include "components/database/Database.h"
 #include "model/MovieModel.h"
 #include "platform/ui/controllers/UIViewController.h"
@@ -24,7 +25,9 @@ class UIBarButtonItem;
 class HomeViewController : public UIViewController,
                            public UICollectionViewDataSource,
                            public UICollectionViewDelegateFlowLayout,
-                           public UIViewControllerPreviewingDelegate {
+                           public UIViewControllerPreviewingDelegate,
+                           public CastDevicePickerDelegate,
+                           public CastConnectableDeviceDelegate {
 public:
     HomeViewController();
 
@@ -72,6 +75,12 @@ public:
 
     // The cast button's action and the discovery the screen starts at load.
     void showCast(const std::shared_ptr<UIResponder> &sender);
+    // The picked device becomes `selectedDevice` and connects with this screen as its delegate.
+    void devicePickerDidSelectDevice(CastDevicePicker &, const std::shared_ptr<CastConnectableDevice> &device) override;
+    void connectableDeviceReady(CastConnectableDevice &) override;
+    void connectableDeviceConnectionSuccess(CastConnectableDevice &, const QString &service) override;
+    // Shows the app's splash image on `selectedDevice`.
+    void castSplashImage();
 
 private:
     void registerForPeekIfAvailable();
