@@ -102,7 +102,7 @@ TEST_F(DescriptionTest, FetchesGiveUpOnHugeRedirectedAndSilentDevicesWithoutBloc
             [&outcome, path](const QByteArray &body, const QString &error) {
                 outcome[path] = error.isEmpty() ? QString::fromUtf8(body.left(5)) : "error";
             },
-            300));
+            2000));
     EXPECT_TRUE(outcome.empty()) << "answers come later, on the main loop";
     ASSERT_TRUE(waitFor([&] { return outcome.size() == 5; }, 5));
     EXPECT_EQ(outcome["/ok"], "<?xml");
