@@ -18,4 +18,10 @@ MIRVO_REGISTER_CLASS(HomeViewController, UIViewController)
 void registerBrowseClasses()
 {
     MIRVO_USE_CLASS(HomeViewController);
+    MIRVO_USE_CLASS(categCell);
+    MIRVO_USE_CLASS(CategViewController);
+    MIRVO_USE_CLASS(ResultViewController);
+    MIRVO_USE_CLASS(CategDetailViewController);
+    MIRVO_USE_CLASS(SearchViewController);
+    MIRVO_USE_CLASS(MoreViewController);
 }
