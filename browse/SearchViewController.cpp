@@ -63,8 +63,9 @@ void SearchViewController::setNames(const QStringList &names)
 
 void SearchViewController::searchBarTextDidChange(UISearchBar &, const QString &searchText)
 {
-    // The names may have been replaced from outside since the last keystroke.
-    if (filter_.names() != categs)
+    // The names may have been replaced from outside since the last keystroke (a list shares its
+    // text buffer with its copies, so the same buffer means the same names).
+    if (filter_.names().constData() != categs.constData() || filter_.names().size() != categs.size())
         filter_.setNames(categs);
     resulty = filter_.filter(searchText);
     if (auto table = myTableView.lock())
