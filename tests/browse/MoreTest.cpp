@@ -158,12 +158,16 @@ TEST_P(MoreBackendTest, EachSendWritesTheTextAndTokenUnderANewKey)
     EXPECT_EQ(queries[keys[0]].toObject(), (QJsonObject{{"a", "مسلسل جديد  "}, {"token", token}}));
     EXPECT_EQ(queries[keys[1]].toObject(), (QJsonObject{{"a", ""}, {"token", token}}));
     if (GetParam() == Backend::hosted) {
-        // Two set-value requests per suggestion, "a" first, both under the one key.
-        const QStringList puts = fake->requests().filter(QRegularExpression("^PUT /Queries/"));
-        ASSERT_EQ(puts.size(), 4) << puts.join('\n').toStdString();
-        EXPECT_TRUE(puts[0].startsWith("PUT /Queries/" + keys[0] + "/a.json")) << puts[0].toStdString();
-        EXPECT_TRUE(puts[1].startsWith("PUT /Queries/" + keys[0] + "/token.json")) << puts[1].toStdString();
-        EXPECT_TRUE(puts[2].startsWith("PUT /Queries/" + keys[1] + "/a.json")) << puts[2].toStdString();
+        // Two set-value requests per suggestion, both under its one key (they may arrive in
+        // either order: the client does not wait for one before sending the next).
+        QStringList puts;
+        for (const QString &request : fake->requests().filter(QRegularExpression("^PUT /Queries/")))
+            puts << request.section('?', 0, 0);
+        puts.sort();
+        QStringList expected{"PUT /Queries/" + keys[0] + "/a.json", "PUT /Queries/" + keys[0] + "/token.json",
+                             "PUT /Queries/" + keys[1] + "/a.json", "PUT /Queries/" + keys[1] + "/token.json"};
+        expected.sort();
+        EXPECT_EQ(puts, expected);
     }
 }
 
