@@ -20,6 +20,7 @@ CALayer::CALayer() = default;
 
 CALayer::~CALayer()
 {
+    UIDisplay::layerGone(this);
     for (auto &s : sublayers_)
         s->superlayer_ = nullptr;
 }
@@ -31,7 +32,7 @@ CALayerClass CALayer::layerClass()
 
 void CALayer::changed()
 {
-    UIDisplay::setNeedsRedraw();
+    UIDisplay::layerChanged(this);
 }
 
 // Animatable setters: inside an animation block the change is animated from what is on screen.
@@ -338,10 +339,8 @@ CALayer::Ptr CAGradientLayer::makeCopy() const
     return copy;
 }
 
-void CAGradientLayer::paintContents(QPainter &painter) const
+QLinearGradient CAGradientLayer::gradient() const
 {
-    if (colors_.empty())
-        return;
     const CGRect b = bounds();
     const QPointF start(b.origin.x + startPoint_.x * b.size.width, b.origin.y + startPoint_.y * b.size.height);
     const QPointF end(b.origin.x + endPoint_.x * b.size.width, b.origin.y + endPoint_.y * b.size.height);
@@ -354,5 +353,35 @@ void CAGradientLayer::paintContents(QPainter &painter) const
         g.setColorAt(std::clamp(at, 0.0, 1.0), colors_[i].color);
     }
     g.setSpread(QGradient::PadSpread);
-    painter.fillRect(b.toQt(), QBrush(g));
+    return g;
+}
+
+void CAGradientLayer::paintContents(QPainter &painter) const
+{
+    if (colors_.empty())
+        return;
+    const CGRect b = bounds();
+    const QTransform t = painter.worldTransform();
+    // Under rotation or shear the gradient is filled as it stands.
+    if (t.type() > QTransform::TxScale) {
+        painter.fillRect(b.toQt(), QBrush(gradient()));
+        return;
+    }
+    const QSize pixels = t.mapRect(b.toQt()).toAlignedRect().size();
+    if (pixels.isEmpty())
+        return;
+    const bool same = painted_.pixels == pixels && painted_.bounds == b && painted_.colors == colors_
+                      && painted_.locations == locations_ && painted_.startPoint == startPoint_
+                      && painted_.endPoint == endPoint_;
+    if (!same) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.scale(pixels.width() / b.size.width, pixels.height() / b.size.height);
+        ip.translate(-b.origin.x, -b.origin.y);
+        ip.fillRect(b.toQt(), QBrush(gradient()));
+        ip.end();
+        painted_ = {colors_, locations_, startPoint_, endPoint_, b, pixels, std::move(image)};
+    }
+    painter.drawImage(b.toQt(), painted_.image);
 }

@@ -5,6 +5,7 @@
 #include "UIImage.h"
 #include "LayerAnimation.h"
 
+#include <QBrush>
 #include <QPainterPath>
 #include <QString>
 
@@ -199,6 +200,18 @@ protected:
     CALayer::Ptr makeCopy() const override;
 
 private:
+    QLinearGradient gradient() const;
+    // The gradient as last painted, in device pixels: a full-screen backdrop is one image copy a
+    // frame instead of a gradient fill.
+    struct Painted {
+        std::vector<CGColor> colors;
+        std::vector<double> locations;
+        CGPoint startPoint, endPoint;
+        CGRect bounds;
+        QSize pixels;
+        QImage image;
+    };
+    mutable Painted painted_;
     std::vector<CGColor> colors_;
     std::vector<double> locations_;
     CGPoint startPoint_{0.5, 0};

@@ -10,9 +10,12 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 // The window is laid out in points (Qt's device-independent pixels), so a phone-sized window fits
@@ -29,7 +32,7 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : window_(std::move(win
     frameTimer_ = new QTimer(this);
     frameTimer_->setSingleShot(true);
     frameTimer_->setInterval(16);
-    connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    connect(frameTimer_, &QTimer::timeout, this, [this] { renderFrame(); });
     UIDisplay::setRedrawHandler([this] { scheduleFrame(); });
     fitToScreen();
 }
@@ -53,6 +56,7 @@ void WindowHost::fitToScreen()
     setMaximumSize(size);
     if (window_)
         window_->setFrame(b);
+    renderer_.invalidate();
 }
 
 void WindowHost::scheduleFrame()
@@ -66,17 +70,37 @@ QImage WindowHost::grabFrame() const
     return UIRenderer::renderWindow(window_, scale());
 }
 
-void WindowHost::paintEvent(QPaintEvent *)
+void WindowHost::renderFrame()
 {
     UIDisplay::consumeNeedsRedraw();
-    QImage frame = UIRenderer::renderWindow(window_, scale());
-    frame.setDevicePixelRatio(scale());
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QPoint(0, 0), frame);
+    const double s = scale();
+    const QRegion changed = renderer_.render(window_, s);
+    // The desktop repaints (and flushes) only the changed part, in points.
+    QRegion points;
+    for (const QRect &r : changed) {
+        const QPointF topLeft(r.x() / s, r.y() / s), bottomRight((r.x() + r.width()) / s, (r.y() + r.height()) / s);
+        points += QRect(QPoint(int(std::floor(topLeft.x())), int(std::floor(topLeft.y()))),
+                        QPoint(int(std::ceil(bottomRight.x())) - 1, int(std::ceil(bottomRight.y())) - 1));
+    }
+    if (!points.isEmpty())
+        update(points);
     // Animations and pending changes ask for the next frame.
     if (UIDisplay::isAnimating(NSRunLoop::mainRunLoop().now()) || UIDisplay::consumeNeedsRedraw())
         scheduleFrame();
+}
+
+void WindowHost::paintEvent(QPaintEvent *event)
+{
+    if (renderer_.frame().isNull())
+        renderer_.render(window_, scale());
+    const QImage &frame = renderer_.frame();
+    const double s = scale();
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect &r : event->region()) {
+        const QRectF source(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+        p.drawImage(QRectF(r), frame, source);
+    }
 }
 
 void WindowHost::mousePressEvent(QMouseEvent *event)

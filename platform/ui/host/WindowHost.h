@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/render/FrameRenderer.h"
+
 #include <QRasterWindow>
 
 #include <memory>
@@ -7,8 +9,9 @@
 class QTimer;
 class UIWindow;
 
-// Shows a UIWindow on the desktop at the screen's size in points, painted at the screen's scale. It repaints when the tree says
-// something changed and keeps painting while animations run; the mouse becomes touches (right
+// Shows a UIWindow on the desktop at the screen's size in points, painted at the screen's scale.
+// It repaints when the tree says something changed, only where it changed (FrameRenderer), and
+// keeps painting while animations run; the mouse becomes touches (right
 // button: a long press), the wheel scrolls, keys and typed text go to the first responder, and
 // Ctrl+R turns the screen when the app's orientation mask allows.
 class WindowHost final : public QRasterWindow {
@@ -33,9 +36,12 @@ protected:
 private:
     void fitToScreen();
     void scheduleFrame();
+    // Brings the frame up to date and asks the desktop to show the part that changed.
+    void renderFrame();
     double scale() const;
 
     std::shared_ptr<UIWindow> window_;
     QTimer *frameTimer_ = nullptr;
+    FrameRenderer renderer_;
     bool pressed_ = false;
 };

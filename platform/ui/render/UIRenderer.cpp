@@ -426,6 +426,14 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
     const CGRect screen = UIScreen::mainScreen().bounds();
     QImage img = newImage(screen.size, scale, qRgb(0, 0, 0));
     QPainter p(&img);
+    paintWindow(p, window, scale);
+    return img;
+}
+
+void paintWindow(QPainter &p, const std::shared_ptr<UIWindow> &window, double scale)
+{
+    p.save();
+    p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::black);
     setUp(p, scale);
     paintLayer(p, *window->layer());
     if (UIWindow::isKeyboardVisible()) {
@@ -445,7 +453,7 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
             }
         }
     }
-    return img;
+    p.restore();
 }
 
 bool savePNG(const QImage &image, const QString &path)

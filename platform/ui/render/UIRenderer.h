@@ -20,6 +20,9 @@ namespace UIRenderer {
 QImage renderView(const std::shared_ptr<UIView> &view, double scale = 0);
 // The whole window as the screen shows it, keyboard included.
 QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale = 0);
+// Paints the window (black behind it, keyboard included) at a scale into a painter set to device
+// pixels; a clip the painter holds limits what is painted. The tree must be prepared.
+void paintWindow(QPainter &painter, const std::shared_ptr<UIWindow> &window, double scale);
 bool savePNG(const QImage &image, const QString &path);
 // Paints a layer and its sublayers; the painter is in the superlayer's coordinates (points).
 void paintLayer(QPainter &painter, const CALayer &layer);
