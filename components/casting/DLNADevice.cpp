@@ -115,18 +115,16 @@ void DLNADevice::cancelWork()
 
 void DLNADevice::disconnect()
 {
-    const bool was = connected_ || connecting_;
-    cancelWork();
-    connecting_ = connected_ = false;
-    avTransport_ = {};
-    renderingControl_ = {};
-    auto keep = shared_from_this();
-    if (was)
-        if (auto d = delegate())
-            d->connectableDeviceDisconnected(*this, std::nullopt);
+    dropConnection(std::nullopt);
 }
 
 void DLNADevice::vanished()
+{
+    dropConnection(error(2, QStringLiteral("The device left the network")));
+}
+
+// A device let go and a device gone from the network end the same way; only the reason differs.
+void DLNADevice::dropConnection(const std::optional<NSError> &reason)
 {
     const bool was = connected_ || connecting_;
     cancelWork();
@@ -136,7 +134,7 @@ void DLNADevice::vanished()
     auto keep = shared_from_this();
     if (was)
         if (auto d = delegate())
-            d->connectableDeviceDisconnected(*this, error(2, QStringLiteral("The device left the network")));
+            d->connectableDeviceDisconnected(*this, reason);
 }
 
 std::shared_ptr<CastMediaPlayer> DLNADevice::mediaPlayer()

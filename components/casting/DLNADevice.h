@@ -50,6 +50,7 @@ private:
     void connected(const std::shared_ptr<RendererDescription> &description);
     void failed(const QString &reason);
     void cancelWork();
+    void dropConnection(const std::optional<NSError> &reason);
 
     QString udn_;
     QUrl location_;
