@@ -212,13 +212,8 @@ bool DownloadJob::acceptStatus(int status)
         fail(QStringLiteral("The server answered %1 %2").arg(status).arg(reason).trimmed(), status);
         return false;
     }
-    DownloadReport r;
-    r.kind = DownloadReport::Responded;
+    DownloadReport r = makeReport(DownloadReport::Responded);
     r.validator = spec_.validator;
-    r.totalBytes = spec_.totalBytes;
-    r.receivedBytes = received_;
-    r.id = spec_.id;
-    r.generation = spec_.generation;
     engine_.report(r);
     return true;
 }
@@ -335,10 +330,7 @@ void DownloadJob::finish()
         fail(QStringLiteral("Cannot write the file %1: %2").arg(file_.fileName(), QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
-    DownloadReport r;
-    r.id = spec_.id;
-    r.generation = spec_.generation;
-    r.receivedBytes = received_;
+    DownloadReport r = makeReport(DownloadReport::Finished);
     r.totalBytes = received_;
 
     if (!QFileInfo(spec_.destinationFolder).isDir()) {
@@ -384,6 +376,18 @@ void DownloadJob::finish()
     end();
 }
 
+// Every report names the task and the bytes so far; the caller adds what is particular to it.
+DownloadReport DownloadJob::makeReport(DownloadReport::Kind kind) const
+{
+    DownloadReport r;
+    r.kind = kind;
+    r.id = spec_.id;
+    r.generation = spec_.generation;
+    r.receivedBytes = received_;
+    r.totalBytes = spec_.totalBytes;
+    return r;
+}
+
 void DownloadJob::fail(const QString &error, int code)
 {
     if (ended_)
@@ -393,12 +397,7 @@ void DownloadJob::fail(const QString &error, int code)
         flushToDisk(true);
         file_.close();
     }
-    DownloadReport r;
-    r.kind = DownloadReport::Failed;
-    r.id = spec_.id;
-    r.generation = spec_.generation;
-    r.receivedBytes = received_;
-    r.totalBytes = spec_.totalBytes;
+    DownloadReport r = makeReport(DownloadReport::Failed);
     r.error = error;
     r.errorCode = code;
     engine_.report(r);
@@ -423,12 +422,7 @@ void DownloadJob::reportProgress(bool force)
     }
     trailingReport_.stop();
     sinceReport_.start();
-    DownloadReport r;
-    r.kind = DownloadReport::Progress;
-    r.id = spec_.id;
-    r.generation = spec_.generation;
-    r.receivedBytes = received_;
-    r.totalBytes = spec_.totalBytes;
+    DownloadReport r = makeReport(DownloadReport::Progress);
     r.bytesPerSecond = speed_;
     engine_.report(r);
 }

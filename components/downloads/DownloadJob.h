@@ -34,6 +34,7 @@ private:
     bool restartFromZero();
     void finish();
     void fail(const QString &error, int code = 0);
+    DownloadReport makeReport(DownloadReport::Kind kind) const;
     void reportProgress(bool force);
     bool flushToDisk(bool sync);
     void dropReply();
