@@ -38,7 +38,7 @@ const char *backendName(Backend backend)
 
 void BrowseTest::SetUp()
 {
-    AppTestCase::SetUp();
+    KeyWindowTestCase::SetUp();
     registerAppClasses();
     resetAppGlobalsForTesting();
     useBackend(Backend::embedded);
@@ -52,7 +52,7 @@ void BrowseTest::TearDown()
     Database::resetForTesting();
     fake.reset();
     resetAppGlobalsForTesting();
-    AppTestCase::TearDown();
+    KeyWindowTestCase::TearDown();
 }
 
 void BrowseTest::useBackend(Backend backend)
@@ -114,14 +114,6 @@ void BrowseTest::flushDatabase()
         DataEventType::value, [&](const DataSnapshot &) { answered = true; });
     ASSERT_TRUE(waitFor([&] { return answered; }));
     settle();
-}
-
-void BrowseTest::settle()
-{
-    advance(0);
-    if (window)
-        window->layoutIfNeeded();
-    advance(0);
 }
 
 std::shared_ptr<UINavigationController> BrowseTest::navigation() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "components/database/Database.h"
 
@@ -13,7 +13,6 @@ class FakeHostedDatabase;
 class UINavigationController;
 class UITabBarController;
 class UIViewController;
-class UIWindow;
 
 // A "Home" record; posters are empty so no test touches the network.
 QJsonObject movieRecord(const QString &title, const QJsonObject &extra = {});
@@ -23,7 +22,7 @@ const char *backendName(Backend backend);
 
 // The app's storyboard in a window over a database the test fills: the embedded store (no sample
 // catalogue) or the hosted protocol through the loopback fake.
-class BrowseTest : public AppTestCase {
+class BrowseTest : public KeyWindowTestCase {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -38,13 +37,10 @@ protected:
     void openTab(int index);
     // Lets every read asked so far answer.
     void flushDatabase();
-    // A layout pass and the end of the turn, as the run loop gives them between frames.
-    void settle();
     // The controller on top of the tab's navigation stack (or the tab itself).
     std::shared_ptr<UIViewController> topOfTab() const;
     std::shared_ptr<UINavigationController> navigation() const;
 
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITabBarController> tabs;
     std::unique_ptr<FakeHostedDatabase> fake;
 };

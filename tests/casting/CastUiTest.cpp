@@ -1,11 +1,10 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "components/castui/DevicePicker.h"
 #include "components/castui/DiscoveryManager.h"
 #include "components/castui/MirrorWindow.h"
 #include "components/castui/MirroringDevice.h"
 
-#include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UIAlertController.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/controls/UIButton.h"
@@ -60,31 +59,19 @@ struct DeviceEvents : CastConnectableDeviceDelegate {
 };
 } // namespace
 
-class CastUiTest : public AppTestCase {
+class CastUiTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         screen = std::make_shared<UIViewController>();
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-        advance(0);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        showRoot(screen);
     }
     std::shared_ptr<UIAlertController> presented() const
     {
         return std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
     }
     std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(CastUiTest, ThePickerListsReceiversLiveAndReportsThePick)

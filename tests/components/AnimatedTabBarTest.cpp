@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "components/tabbar/AnimatedTabBarController.h"
 #include "platform/ui/controllers/UINavigationItem.h"
@@ -8,12 +8,11 @@
 
 #include <QImage>
 
-class AnimatedTabBarTest : public AppTestCase {
+class AnimatedTabBarTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
+        KeyWindowTestCase::SetUp();
         tabs = std::make_shared<AnimatedTabBarController>();
         std::vector<UIViewController::Ptr> screens;
         for (const char *image : {"tab_home", "tab_categ", "tab_search"}) {
@@ -25,15 +24,7 @@ protected:
         tabs->tabBar()->setBarTintColor(UIColor::blackColor());
         tabs->tabBar()->setTintColor(UIColor::whiteColor());
         tabs->tabBar()->setUnselectedItemTintColor(UIColor::whiteColor());
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        advance(1);
-    }
-    void TearDown() override
-    {
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        showRoot(tabs, 1);
     }
 
     // The drawn icon's width in tab `index`: the span of light pixels in the rows above the title.
@@ -67,7 +58,6 @@ protected:
     }
 
     std::shared_ptr<AnimatedTabBarController> tabs;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(AnimatedTabBarTest, IconsBounceOnSelectAndDipOnDeselectThenSettle)

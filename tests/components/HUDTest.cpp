@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "components/hud/HUD.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,33 +24,27 @@ int countPixels(const QImage &image, QRect rect, bool white)
 }
 } // namespace
 
-class HUDTest : public AppTestCase {
+class HUDTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
+        KeyWindowTestCase::SetUp();
         screen = std::make_shared<UIViewController>();
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
         // A mid-grey screen: the HUD's dark box and its white marks both stand out.
         screen->view()->setBackgroundColor(UIColor::colorWithWhite(0.5, 1));
-        advance(0);
+        showRoot(screen);
     }
     void TearDown() override
     {
         MessageHUD::resetForTesting();
         ProgressHUD::resetForTesting();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
     QImage render() { return UIRenderer::renderWindow(window, 1); }
     // The 60 x 40 points around the window's centre.
     QRect middle() const { return QRect(375 / 2 - 30, 667 / 2 - 20, 60, 40); }
 
     std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(HUDTest, MessageIsDrawnInTheMiddleUntilDismissed)

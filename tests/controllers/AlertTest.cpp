@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "Recorder.h"
 
 #include "platform/ui/app/UIApplication.h"
@@ -11,31 +11,19 @@
 
 #include <QDir>
 
-class AlertTest : public AppTestCase {
+class AlertTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         SKStoreReviewController::resetForTesting();
         log = std::make_shared<QStringList>();
         screen = std::make_shared<RecordingController>("screen", log);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(screen);
         log->clear();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
     }
     std::shared_ptr<QStringList> log;
     std::shared_ptr<RecordingController> screen;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(AlertTest, AlertRunsTheTappedHandlerAfterDismissingAndKeepsThePresenterVisible)

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "Recorder.h"
 
 #include "platform/ui/app/UIApplication.h"
@@ -8,21 +8,13 @@
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
 
-class LifecycleTest : public AppTestCase {
+class LifecycleTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         log = std::make_shared<QStringList>();
         window = std::make_shared<UIWindow>();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
     }
     std::shared_ptr<RecordingController> make(const char *name)
     {
@@ -31,9 +23,7 @@ protected:
     // Shows root in the key window and lets its appearance finish.
     void show(const UIViewController::Ptr &root)
     {
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(root);
         log->clear();
     }
     QStringList take()
@@ -44,7 +34,6 @@ protected:
     }
 
     std::shared_ptr<QStringList> log;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(LifecycleTest, RootLoadsOnceAndAppearsWithDidOneTurnLater)

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UIPreviewPeek.h"
@@ -55,18 +55,14 @@ public:
 };
 } // namespace
 
-class PreviewingTest : public AppTestCase {
+class PreviewingTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
+        KeyWindowTestCase::SetUp();
         screen = std::make_shared<UIViewController>();
         nav = UINavigationController::withRootViewController(screen);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(nav);
         grid = UICollectionView::make(CGRectMake(0, 64, 375, 603), UICollectionViewFlowLayout::make());
         grid->registerClass<UICollectionViewCell>(QStringLiteral("c"));
         peeker->grid = grid;
@@ -83,8 +79,7 @@ protected:
     {
         if (auto peek = UIPreviewPeek::current())
             peek->dismiss();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
     CGPoint centreOfItem(long item)
     {
@@ -114,7 +109,6 @@ protected:
     std::shared_ptr<Peeker> peeker = std::make_shared<Peeker>();
     std::shared_ptr<UIViewController> screen;
     std::shared_ptr<UINavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UICollectionView> grid;
 };
 

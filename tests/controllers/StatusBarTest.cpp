@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "Recorder.h"
 
 #include "platform/ui/app/UIApplication.h"
@@ -11,21 +11,12 @@
 #include <QImage>
 
 // What the status bar looks like is read from the drawn window: the top 20 points of a render.
-class StatusBarTest : public AppTestCase {
+class StatusBarTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         log = std::make_shared<QStringList>();
-        window = std::make_shared<UIWindow>();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
     }
     // A screen with a black (or white) view and the given preference.
     std::shared_ptr<RecordingController> screen(UIStatusBarStyle style, bool black = true)
@@ -53,7 +44,6 @@ protected:
     }
 
     std::shared_ptr<QStringList> log;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(StatusBarTest, DrawnLightWhereTheScreenOrTheAppAsksForIt)
@@ -74,9 +64,7 @@ TEST_F(StatusBarTest, DrawnLightWhereTheScreenOrTheAppAsksForIt)
         UIApplication::sharedApplication().setStatusBarStyle(c.app);
         auto tabs = std::make_shared<UITabBarController>();
         tabs->setViewControllers({UINavigationController::withRootViewController(screen(c.screen, c.light))});
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        advance(0.5);
+        showRoot(tabs, 0.5);
         const Ink ink = statusInk();
         if (c.light) {
             EXPECT_GT(ink.light, 150);
@@ -96,9 +84,7 @@ TEST_F(StatusBarTest, FollowsPresentationsAndTabsAndHidesWhenAsked)
     auto other = screen(UIStatusBarStyleLightContent);
     auto tabs = std::make_shared<UITabBarController>();
     tabs->setViewControllers({UINavigationController::withRootViewController(light), other});
-    window->setRootViewController(intro);
-    window->makeKeyAndVisible();
-    advance(0.5);
+    showRoot(intro, 0.5);
     EXPECT_EQ(statusInk().light, 0) << "hidden while the first screen shows";
 
     tabs->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);

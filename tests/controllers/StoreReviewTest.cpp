@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "FakeDesktop.h"
 
 #include "platform/foundation/NSUserDefaults.h"
@@ -12,30 +12,19 @@
 #include <QFile>
 #include <QImage>
 
-class StoreReviewTest : public AppTestCase {
+class StoreReviewTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         screen = std::make_shared<UIViewController>();
         screen->view()->setBackgroundColor(UIColor::blackColor());
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(screen);
         UIApplication::sharedApplication().setURLOpenerForTesting([this](const QUrl &u) {
             opened.push_back(u);
             return true;
         });
         desktop.registerHandler("browser", {"http", "https"});
-    }
-    void TearDown() override
-    {
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
-        AppTestCase::TearDown();
     }
     std::shared_ptr<StoreReviewSheet> sheet() const
     {
@@ -67,7 +56,6 @@ protected:
 
     FakeDesktop desktop;
     std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<UIWindow> window;
     std::vector<QUrl> opened;
 };
 

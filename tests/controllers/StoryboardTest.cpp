@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "Recorder.h"
 
 #include "platform/foundation/Console.h"
@@ -160,25 +160,16 @@ static const char *kStoryboard = R"({
   ]
 })";
 
-class StoryboardTest : public AppTestCase {
+class StoryboardTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
+        KeyWindowTestCase::SetUp();
         MIRVO_USE_CLASS(PosterCell);
         MIRVO_USE_CLASS(GridScreen);
         MIRVO_USE_CLASS(TouchGrid);
         MIRVO_USE_CLASS(RowsScreen);
-        window = std::make_shared<UIWindow>();
     }
-    void TearDown() override
-    {
-        window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
-    }
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(StoryboardTest, BuildsScenesWithOutletsSettingsAndIdentifiers)
@@ -193,9 +184,7 @@ TEST_F(StoryboardTest, BuildsScenesWithOutletsSettingsAndIdentifiers)
     EXPECT_TRUE(screen->castItem) << "bar button outlets connect when the scene is made";
     EXPECT_FALSE(screen->header) << "view outlets wait for the view to load";
 
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    advance(0);
+    showRoot(nav);
     ASSERT_TRUE(screen->header);
     EXPECT_EQ(screen->header->text(), "Hello");
     EXPECT_EQ(screen->header->textColor(), UIColor::fromHexString("#BF3362"));
@@ -220,9 +209,7 @@ TEST_F(StoryboardTest, ActionsSeguesAndPrototypeCells)
     auto sb = UIStoryboard::storyboardWithData(kStoryboard);
     auto nav = std::dynamic_pointer_cast<UINavigationController>(sb->instantiateInitialViewController());
     auto screen = std::dynamic_pointer_cast<GridScreen>(nav->topViewController());
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    advance(0);
+    showRoot(nav);
     window->layoutTreeIfNeeded();
 
     // Control action and bar button item action, each with its button as sender.
@@ -284,9 +271,7 @@ TEST_F(StoryboardTest, TableCellSeguesPrepareBeforeTheDelegateHearsAndCanBeRefus
     auto nav = std::dynamic_pointer_cast<UINavigationController>(sb->instantiateInitialViewController());
     auto screen = std::dynamic_pointer_cast<RowsScreen>(nav->topViewController());
     ASSERT_TRUE(screen);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    advance(0);
+    showRoot(nav);
     window->layoutTreeIfNeeded();
     auto table = screen->table.lock();
     ASSERT_TRUE(table);

@@ -1,4 +1,5 @@
 #include "DownloadTestSupport.h"
+#include "KeyWindowTestCase.h"
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
@@ -23,12 +24,11 @@
 #include <QDir>
 
 namespace {
-class DownloadsScreenTest : public AppTestCase {
+class DownloadsScreenTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
+        KeyWindowTestCase::SetUp();
         UNUserNotificationCenter::resetForTesting();
         registerAppClasses();
         folder = home() + "/Documents/My Downloads";
@@ -38,8 +38,7 @@ protected:
     {
         tabs.reset();
         window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
 
     // The downloads navigation controller at tab index 3, as in the app, shown.
@@ -138,7 +137,6 @@ protected:
     }
 
     QString folder;
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITabBarController> tabs;
     std::shared_ptr<DownloadsViewController> screen;
     std::shared_ptr<UICollectionView> grid;

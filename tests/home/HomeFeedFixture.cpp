@@ -41,7 +41,7 @@ QJsonObject homeRecords(int n)
 
 void HomeFeedTest::SetUp()
 {
-    AppTestCase::SetUp();
+    KeyWindowTestCase::SetUp();
     registerAppClasses();
     resetAppGlobalsForTesting();
     DatabaseSettings settings;
@@ -56,7 +56,7 @@ void HomeFeedTest::TearDown()
     tabs.reset();
     window.reset();
     resetAppGlobalsForTesting();
-    AppTestCase::TearDown();
+    KeyWindowTestCase::TearDown();
 }
 
 void HomeFeedTest::seed(const QJsonValue &home, const QJsonValue &banner)
@@ -93,14 +93,6 @@ void HomeFeedTest::flushDatabase()
         DataEventType::value, [&](const DataSnapshot &) { answered = true; });
     ASSERT_TRUE(waitFor([&] { return answered; }));
     settle();
-}
-
-void HomeFeedTest::settle()
-{
-    advance(0);
-    if (window)
-        window->layoutIfNeeded();
-    advance(0);
 }
 
 void HomeFeedTest::wheelToEnd(double step)

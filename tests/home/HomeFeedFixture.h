@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "components/database/Database.h"
 
@@ -12,7 +12,6 @@
 class HomeViewController;
 class UICollectionView;
 class UITabBarController;
-class UIWindow;
 
 // A "Home" record keyed for age order; posters are empty so no test touches the network.
 QJsonObject movieRecord(const QString &title, const QString &tag = QString());
@@ -22,7 +21,7 @@ QString homeKey(int i);
 
 // The app's storyboard in a window, its tab bar showing the home feed over a database the test
 // fills: the embedded store by default (no sample catalogue), or whatever the test configured.
-class HomeFeedTest : public AppTestCase {
+class HomeFeedTest : public KeyWindowTestCase {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -34,8 +33,6 @@ protected:
     void open(bool waitForFirstPage = true);
     // Lets every read asked so far answer (the embedded store answers in the order asked).
     void flushDatabase();
-    // A layout pass and the end of the turn, as the run loop gives them between frames.
-    void settle();
     // Scrolls down with the mouse wheel, a step at a time, to the end of the grid.
     void wheelToEnd(double step = 200);
     void wheelToTop();
@@ -48,7 +45,6 @@ protected:
     QStringList listTitles() const;
     QStringList consoleLines(const QString &line) const;
 
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITabBarController> tabs;
     std::shared_ptr<HomeViewController> homeScreen;
     std::shared_ptr<UICollectionView> grid;

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "app/AppDelegate.h"
 #include "app/IntroViewController.h"
@@ -27,23 +27,18 @@ const char *const kStoryboard = R"({
 })";
 } // namespace
 
-class IntroTest : public AppTestCase {
+class IntroTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         AVPlayer::prepareMediaBackend();
         MIRVO_USE_CLASS(IntroViewController);
         storyboard = UIStoryboard::storyboardWithData(kStoryboard);
         ASSERT_TRUE(storyboard);
         intro = std::dynamic_pointer_cast<IntroViewController>(storyboard->instantiateInitialViewController());
         ASSERT_TRUE(intro);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(intro);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(intro);
         // Let the decoder start its video output (it needs the main thread once); stopping a
         // player that is still waiting for that costs a second.
         ASSERT_TRUE(intro->player);
@@ -55,8 +50,7 @@ protected:
             intro->player->pause();
         intro.reset();
         window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
     int linesOf(const QString &line) const { return Console::lines().count(line); }
     bool leftForMain() const { return intro->presentedViewController() != nullptr; }
@@ -68,7 +62,6 @@ protected:
 
     std::shared_ptr<UIStoryboard> storyboard;
     std::shared_ptr<IntroViewController> intro;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(IntroTest, PlaysTheBundledMovieOverTheWholeViewWithTheStatusBarHidden)

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/NetworkInterfaces.h"
@@ -66,13 +66,12 @@ const QByteArray kPlaylist =
 const QStringList kNames = {"One, the first", "Twin", "Twin"};
 } // namespace
 
-class MyTvScreenTest : public AppTestCase {
+class MyTvScreenTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
+        KeyWindowTestCase::SetUp();
         registerAppClasses();
-        UIWindow::resetForTesting();
         ProgressHUD::resetForTesting();
         setNetworkInterfaceSourceForTesting([] { return std::vector<NetworkInterfaceEntry>{}; });
         port = freePort();
@@ -80,17 +79,15 @@ protected:
         playlists.startOn(QHostAddress::LocalHost, 0);
         ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(kPlaylist, home() + "/list.m3u"));
         playlists.shareFile("/list.m3u", home() + "/list.m3u", "audio/x-mpegurl");
-        window = std::make_shared<UIWindow>();
     }
     void TearDown() override
     {
         window.reset();
         screen.reset();
-        UIWindow::resetForTesting();
         MyTvViewController::setServerEndpointForTesting(QHostAddress::Any, 9080);
         setNetworkInterfaceSourceForTesting({});
         resetAppGlobalsForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
     QString playlistURL() const { return QString("http://127.0.0.1:%1/list.m3u").arg(playlists.port()); }
 
@@ -99,9 +96,7 @@ protected:
         auto storyboard = UIStoryboard::storyboardWithName("Main");
         screen = std::dynamic_pointer_cast<MyTvViewController>(storyboard->instantiateScene("live"));
         ASSERT_TRUE(screen);
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(screen);
     }
     std::shared_ptr<UITableView> table() const { return screen->myTableView.lock(); }
     // The names the rows on screen show, top to bottom.
@@ -127,7 +122,6 @@ protected:
 
     quint16 port = 0;
     EmbeddedHttpServer playlists;
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<MyTvViewController> screen;
 };
 

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "Clip.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -10,26 +10,15 @@
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/render/UIRenderer.h"
 
-class PlayerViewControllerTest : public AppTestCase {
+class PlayerViewControllerTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
+        KeyWindowTestCase::SetUp();
         screen = std::make_shared<UIViewController>();
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-        advance(0);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UIWindow::resetForTesting();
-        AppTestCase::TearDown();
+        showRoot(screen);
     }
     std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(PlayerViewControllerTest, PresentsFullScreenPlaysAndPaintsTheFrameAspectFit)

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 
 #include "Sources/CardAlert/CardAlertController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,21 +17,18 @@
 
 #include <numbers>
 
-class CardAlertTest : public AppTestCase {
+class CardAlertTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         registerViewClasses();
     }
     void TearDown() override
     {
         window.reset();
-        UIWindow::resetForTesting();
         UIScreen::mainScreen().reset();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
     std::shared_ptr<CardAlertController> alert(CardAlertControllerStyle style = CardAlertControllerStyle::alert,
                                                const UIImage::Ptr &image = nullptr)
@@ -47,12 +44,9 @@ protected:
     // Presents the alert over a plain screen in the key window and lets the transition end.
     void present(const std::shared_ptr<CardAlertController> &a)
     {
-        window = std::make_shared<UIWindow>();
         root = std::make_shared<UIViewController>();
         root->view()->setBackgroundColor(UIColor::colorWithRed(0.1, 0.1, 0.15, 1));
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(root);
         root->presentViewController(a, true);
         advance(1);
         window->layoutTreeIfNeeded();
@@ -73,7 +67,6 @@ protected:
         NSNotificationCenter::defaultCenter().postNotificationName(name, nullptr, info);
     }
 
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<UIViewController> root;
 };
 

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "PageServer.h"
 
 #include "HelperMethods/AppGlobals.h"
@@ -25,13 +25,11 @@ namespace {
 
 // The tab bar as the app has it where it matters here: the downloads screen first in the fourth
 // tab, the detail screen pushed in the first.
-class DetailDownloadTest : public AppTestCase {
+class DetailDownloadTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         registerAppClasses();
         apkEnabled = true;
         storyboard = UIStoryboard::storyboardWithName("Main");
@@ -41,10 +39,7 @@ protected:
         tabs = std::make_shared<AnimatedTabBarController>();
         tabs->setViewControllers({homeNav, std::make_shared<UIViewController>(), std::make_shared<UIViewController>(),
                                   downloadsNav});
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(tabs);
         server.route("/media/film.mp4", PageServer::ok(QByteArray(64 * 1024, 'v'), "video/mp4"));
         server.page("/page", "<a href=\"" + server.url("/media/film.mp4").toUtf8() + "\">film</a>");
     }
@@ -53,9 +48,8 @@ protected:
         detail.reset();
         tabs.reset();
         window.reset();
-        UIWindow::resetForTesting();
         resetAppGlobalsForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
 
     void open(const std::shared_ptr<MovieModel> &movie)
@@ -93,7 +87,6 @@ protected:
     std::shared_ptr<DownloadsViewController> downloads;
     std::shared_ptr<UINavigationController> downloadsNav, homeNav;
     std::shared_ptr<AnimatedTabBarController> tabs;
-    std::shared_ptr<UIWindow> window;
     std::shared_ptr<HomeDetailViewController> detail;
 };
 

@@ -1,4 +1,4 @@
-#include "AppTestCase.h"
+#include "KeyWindowTestCase.h"
 #include "PageServer.h"
 
 #include "HelperMethods/AppGlobals.h"
@@ -37,13 +37,11 @@ std::shared_ptr<MovieModel> film(const QString &title, const QStringList &links,
                                         "2021", "ar", "HD", "-Nk1", "movie", QList<QStringList>{});
 }
 
-class DetailScreenTest : public AppTestCase {
+class DetailScreenTest : public KeyWindowTestCase {
 protected:
     void SetUp() override
     {
-        AppTestCase::SetUp();
-        UIWindow::resetForTesting();
-        UIApplication::resetForTesting();
+        KeyWindowTestCase::SetUp();
         AVPlayer::prepareMediaBackend();
         registerAppClasses();
         apkEnabled = true;
@@ -55,9 +53,8 @@ protected:
         detail.reset();
         nav.reset();
         window.reset();
-        UIWindow::resetForTesting();
         resetAppGlobalsForTesting();
-        AppTestCase::TearDown();
+        KeyWindowTestCase::TearDown();
     }
 
     // The detail screen pushed over a list, as the lists' segue shows it.
@@ -70,10 +67,7 @@ protected:
         ASSERT_TRUE(detail);
         detail->currentMovie = movie;
         nav = UINavigationController::withRootViewController(std::make_shared<UIViewController>());
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        advance(0);
+        showRoot(nav);
         Console::clear();
         nav->pushViewController(detail, false);
         advance(0);
@@ -92,7 +86,6 @@ protected:
     PageServer server;
     std::shared_ptr<HomeDetailViewController> detail;
     std::shared_ptr<UINavigationController> nav;
-    std::shared_ptr<UIWindow> window;
 };
 
 } // namespace
