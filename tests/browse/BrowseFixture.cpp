@@ -96,15 +96,8 @@ QJsonValue BrowseTest::readNode(const QString &path)
 
 void BrowseTest::openTab(int index)
 {
-    auto storyboard = UIStoryboard::storyboardWithName("Main");
-    ASSERT_TRUE(storyboard);
-    tabs = std::dynamic_pointer_cast<UITabBarController>(storyboard->instantiateScene("tabs"));
+    tabs = showAppTabs(index);
     ASSERT_TRUE(tabs);
-    window = UIWindow::make();
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-    tabs->setSelectedIndex(index);
-    settle();
 }
 
 void BrowseTest::flushDatabase()

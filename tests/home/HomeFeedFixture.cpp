@@ -68,14 +68,8 @@ void HomeFeedTest::seed(const QJsonValue &home, const QJsonValue &banner)
 
 void HomeFeedTest::open(bool waitForFirstPage)
 {
-    auto storyboard = UIStoryboard::storyboardWithName("Main");
-    ASSERT_TRUE(storyboard);
-    tabs = std::dynamic_pointer_cast<UITabBarController>(storyboard->instantiateScene("tabs"));
+    tabs = showAppTabs();
     ASSERT_TRUE(tabs);
-    window = UIWindow::make();
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-    settle();
     auto nav = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers().front());
     ASSERT_TRUE(nav);
     homeScreen = std::dynamic_pointer_cast<HomeViewController>(nav->viewControllers().front());

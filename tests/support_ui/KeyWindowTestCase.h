@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class UITabBarController;
 class UIViewController;
 class UIWindow;
 
@@ -20,6 +21,10 @@ protected:
     void showRoot(const std::shared_ptr<UIViewController> &root, double seconds = 0);
     // A layout pass and the end of the turn, as the run loop gives them between frames.
     void settle();
+    // The app's tab bar (scene "tabs" of the "Main" storyboard) as the key window's root, the tab
+    // at `index` selected before the first layout, then a settle. Null (a failure recorded) when
+    // the scene is missing.
+    std::shared_ptr<UITabBarController> showAppTabs(long index = 0);
 
     std::shared_ptr<UIWindow> window;
 };
