@@ -1,7 +1,10 @@
 // The live-TV screen's local stream server, channel pick, playback and cast.
 #include "watch/MyTvViewController.h"
 
+#include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
+#include "components/casting/CastNetwork.h"
+#include "components/casting/CastingClient.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSError.h"
@@ -44,10 +47,26 @@ void MyTvViewController::viewWillAppear(bool animated)
         Console::print("Server start error: " + error.description());
 }
 
-QString MyTvViewController::localStreamURL() const
+QString MyTvViewController::streamURL(const QString &host) const
 {
     const quint16 port = server && server->isRunning() ? server->port() : endpoint().port;
-    return "http://" + ipAD + ":" + QString::number(port) + kRoute;
+    return "http://" + host + ":" + QString::number(port) + kRoute;
+}
+
+QString MyTvViewController::localStreamURL() const
+{
+    return streamURL(ipAD);
+}
+
+QString MyTvViewController::castStreamURL() const
+{
+    // ipAD falls back to 127.0.0.1, which a TV would take for itself: the TV gets the address
+    // this machine reaches it from.
+    if (selectedDevice)
+        if (const auto peer = selectedDevice->networkAddress())
+            if (const auto host = Casting::urlHostReaching(*peer))
+                return streamURL(*host);
+    return localStreamURL();
 }
 
 void MyTvViewController::didSelectRowAtIndexPath(UITableView &tableView, const NSIndexPath &indexPath)
@@ -75,7 +94,7 @@ void MyTvViewController::didSelectRowAtIndexPath(UITableView &tableView, const N
                 presented->player()->play();
         });
     }
-    castVideo(text, channel.name);
+    castVideo(castStreamURL(), channel.name);
 }
 
 void MyTvViewController::writePlaylistLink(const QString &text)

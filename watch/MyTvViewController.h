@@ -52,8 +52,11 @@ public:
     static std::optional<Channel> channelFromSegment(const M3USegment &segment);
     // Replaces the served file's content with text (atomically: a reply never mixes two picks).
     void writePlaylistLink(const QString &text);
-    // "http://<address>:<port>/mirvo.m3u8"
+    // "http://<address>:<port>/mirvo.m3u8", with ipAD: what this machine's player is given.
     QString localStreamURL() const;
+    // The same URL as the picked TV must be given it: with the address this machine reaches the
+    // TV from (ipAD when the TV has no network address or no route to it).
+    QString castStreamURL() const;
 
     long numberOfSectionsInTableView(UITableView &) override { return 1; }
     long numberOfRowsInSection(UITableView &tableView, long section) override;
@@ -68,4 +71,5 @@ public:
 
 private:
     void finishLoad();
+    QString streamURL(const QString &host) const;
 };

@@ -46,15 +46,30 @@ DatabaseSettings BackendConfiguration::databaseSettings() const
     settings.backend = isHosted() ? DatabaseSettings::Backend::hosted : DatabaseSettings::Backend::embedded;
     settings.hostedURL = value("databaseURL");
     settings.apiKey = value("apiKey");
+    settings.replyLimits = replyLimits("database", settings.replyLimits);
+    return settings;
+}
+
+HostedReplyLimits BackendConfiguration::castReplyLimits() const
+{
+    // A renderer's description or SOAP reply is a few KiB; a TV answers within seconds or not at all.
+    HostedReplyLimits limits;
+    limits.maxBytes = 256 * 1024;
+    limits.idleSeconds = 5;
+    limits.deadlineSeconds = 10;
+    return replyLimits("cast", limits);
+}
+
+HostedReplyLimits BackendConfiguration::replyLimits(const QString &prefix, HostedReplyLimits limits) const
+{
     // Numbers given as texts; anything else keeps the default.
-    const auto number = [this](const char *name, double fallback) {
+    const auto number = [&](const char *name, double fallback) {
         bool ok = false;
-        const double v = value(name).toDouble(&ok);
+        const double v = value(prefix + QLatin1String(name)).toDouble(&ok);
         return ok && v > 0 ? v : fallback;
     };
-    HostedReplyLimits &limits = settings.replyLimits;
-    limits.maxBytes = qint64(number("databaseReplyLimitBytes", double(limits.maxBytes)));
-    limits.idleSeconds = number("databaseIdleSeconds", limits.idleSeconds);
-    limits.deadlineSeconds = number("databaseDeadlineSeconds", limits.deadlineSeconds);
-    return settings;
+    limits.maxBytes = qint64(number("ReplyLimitBytes", double(limits.maxBytes)));
+    limits.idleSeconds = number("IdleSeconds", limits.idleSeconds);
+    limits.deadlineSeconds = number("DeadlineSeconds", limits.deadlineSeconds);
+    return limits;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 struct DatabaseSettings;
+struct HostedReplyLimits;
 
 // The backend configuration file of the app bundle (resources/config/backend.json): which
 // database back end to use and the values the outside clients need (database URL, API key, the
@@ -22,11 +23,17 @@ public:
     bool isHosted() const;
     // What the database client is configured with.
     DatabaseSettings databaseSettings() const;
+    // Bounds on each reply of a TV (renderer description, SOAP action): "castReplyLimitBytes",
+    // "castIdleSeconds", "castDeadlineSeconds".
+    HostedReplyLimits castReplyLimits() const;
 
     // The prefix of the user defaults that override the file.
     static inline const QString overridePrefix = QStringLiteral("Mirvo.");
 
 private:
+    // The three limits "<prefix>ReplyLimitBytes", "<prefix>IdleSeconds" and "<prefix>DeadlineSeconds"
+    // over the given defaults.
+    HostedReplyLimits replyLimits(const QString &prefix, HostedReplyLimits defaults) const;
     explicit BackendConfiguration(QJsonObject values) : values_(std::move(values)) {}
     QJsonObject values_;
 };

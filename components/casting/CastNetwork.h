@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
+class QHostAddress;
 class QNetworkAccessManager;
 
 namespace Casting {
@@ -10,4 +15,10 @@ QNetworkAccessManager &network();
 // turns it off so that ordinary tests never multicast on the machine's own network.
 void setNetworkDiscoveryEnabled(bool enabled);
 bool networkDiscoveryEnabled();
+
+// This machine's address as the host part of a URL that a device at peer can use: the source
+// address the system routes to peer from (nothing is sent), "127.0.0.1" for a peer on this
+// machine's loopback, an IPv6 address in brackets. None when there is no route, or only a
+// link-local IPv6 address, which needs a zone that means nothing to the device.
+std::optional<QString> urlHostReaching(const QHostAddress &peer);
 } // namespace Casting

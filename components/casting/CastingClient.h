@@ -3,6 +3,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSURL.h"
 
+#include <QHostAddress>
 #include <QString>
 
 #include <functional>
@@ -81,6 +82,9 @@ public:
     virtual bool isConnected() const = 0;
     // None when the receiver cannot play media.
     virtual std::shared_ptr<CastMediaPlayer> mediaPlayer() = 0;
+    // The receiver's address on the network, which media it is sent must be reachable from; none
+    // for a receiver that plays on this machine (a mirrored screen).
+    virtual std::optional<QHostAddress> networkAddress() const { return std::nullopt; }
 
     // Held weakly: the delegate outlives nothing it does not own.
     void setDelegate(std::weak_ptr<CastConnectableDeviceDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -4,42 +4,25 @@
 #include "DLNAMediaPlayer.h"
 #include "RendererDescription.h"
 
+#include "components/backend/BackendConfiguration.h"
+
+#include <QHostAddress>
+#include <QNetworkReply>
+
 namespace {
 const char *const kAVTransport = "urn:schemas-upnp-org:service:AVTransport:";
 const char *const kRenderingControl = "urn:schemas-upnp-org:service:RenderingControl:";
-
-// What a SOAP call in flight keeps: the proxy and the action stay alive until the answer.
-struct PendingAction {
-    GRef<GUPnPServiceProxy> proxy;
-    GUPnPServiceProxyAction *action = nullptr;
-    DLNADevice::ActionDone done;
-};
-
-void actionFinished(GObject *source, GAsyncResult *result, gpointer data)
-{
-    std::unique_ptr<PendingAction> pending(static_cast<PendingAction *>(data));
-    GError *gerror = nullptr;
-    gupnp_service_proxy_call_action_finish(GUPNP_SERVICE_PROXY(source), result, &gerror);
-    std::optional<NSError> error;
-    if (gerror) {
-        error = NSError(QString::fromUtf8(g_quark_to_string(gerror->domain)), gerror->code,
-                        QString::fromUtf8(gerror->message).left(512));
-        g_error_free(gerror);
-    }
-    pending->done(pending->action, error);
-    gupnp_service_proxy_action_unref(pending->action);
-}
 } // namespace
 
 DLNADevice::DLNADevice(QString udn, QUrl location, QString friendlyName, GUPnPContext *context)
     : udn_(std::move(udn)), location_(std::move(location)), friendlyName_(std::move(friendlyName)),
-      context_(GRef<GUPnPContext>::retain(context)), cancellable_(g_cancellable_new())
+      context_(GRef<GUPnPContext>::retain(context))
 {
 }
 
 DLNADevice::~DLNADevice()
 {
-    g_cancellable_cancel(cancellable_.get());
+    cancelWork();
 }
 
 NSError DLNADevice::error(long long code, const QString &text)
@@ -82,8 +65,8 @@ void DLNADevice::connected(const std::shared_ptr<RendererDescription> &descripti
 {
     auto keep = shared_from_this();
     connecting_ = false;
-    avTransport_ = description->serviceProxy(context_.get(), kAVTransport);
-    renderingControl_ = description->serviceProxy(context_.get(), kRenderingControl);
+    avTransport_ = description->service(kAVTransport);
+    renderingControl_ = description->service(kRenderingControl);
     if (!avTransport_)
         return failed(QStringLiteral("The device has no AVTransport service on its own host"));
     friendlyName_ = description->friendlyName();
@@ -100,8 +83,8 @@ void DLNADevice::failed(const QString &reason)
     auto keep = shared_from_this();
     connecting_ = false;
     connected_ = false;
-    avTransport_ = {};
-    renderingControl_ = {};
+    avTransport_.reset();
+    renderingControl_.reset();
     if (auto d = delegate())
         d->connectableDeviceConnectionFailed(*this, QStringLiteral("DLNA"), error(1, reason));
 }
@@ -109,8 +92,12 @@ void DLNADevice::failed(const QString &reason)
 void DLNADevice::cancelWork()
 {
     fetch_.reset();
-    g_cancellable_cancel(cancellable_.get());
-    cancellable_ = GRef<GCancellable>(g_cancellable_new());
+    // An aborted action reports at once: whatever it chains on must already find no service.
+    avTransport_.reset();
+    renderingControl_.reset();
+    for (const QPointer<QNetworkReply> &reply : std::exchange(inFlight_, {}))
+        if (reply)
+            reply->abort();
 }
 
 void DLNADevice::disconnect()
@@ -127,11 +114,9 @@ void DLNADevice::vanished()
 void DLNADevice::dropConnection(const std::optional<NSError> &reason)
 {
     const bool was = connected_ || connecting_;
+    auto keep = shared_from_this();
     cancelWork();
     connecting_ = connected_ = false;
-    avTransport_ = {};
-    renderingControl_ = {};
-    auto keep = shared_from_this();
     if (was)
         if (auto d = delegate())
             d->connectableDeviceDisconnected(*this, reason);
@@ -144,33 +129,34 @@ std::shared_ptr<CastMediaPlayer> DLNADevice::mediaPlayer()
     return player_;
 }
 
-void DLNADevice::callTransportAction(GUPnPServiceProxyAction *action, ActionDone done)
+std::optional<QHostAddress> DLNADevice::networkAddress() const
+{
+    QHostAddress address;
+    if (!address.setAddress(location_.host()))
+        return std::nullopt;
+    return address;
+}
+
+void DLNADevice::callTransportAction(const QString &action, const SoapAction::Arguments &in, ActionDone done)
 {
     if (!avTransport_) {
-        gupnp_service_proxy_action_unref(action);
-        done(nullptr, error(3, QStringLiteral("The device is not connected")));
+        done({}, error(3, QStringLiteral("The device is not connected")));
         return;
     }
-    auto *pending = new PendingAction{avTransport_, action, std::move(done)};
-    gupnp_service_proxy_call_action_async(avTransport_.get(), action, cancellable_.get(), actionFinished, pending);
+    std::erase_if(inFlight_, [](const QPointer<QNetworkReply> &r) { return r.isNull() || r->isFinished(); });
+    inFlight_.push_back(SoapAction::send(Casting::network(), *avTransport_, action, in,
+                                         BackendConfiguration::shared().castReplyLimits(), std::move(done)));
 }
 
 void DLNADevice::transportState(std::function<void(const QString &, const std::optional<NSError> &)> done)
 {
-    auto *action = gupnp_service_proxy_action_new("GetTransportInfo", "InstanceID", G_TYPE_UINT, 0u, nullptr);
-    callTransportAction(action, [done](GUPnPServiceProxyAction *finished, const std::optional<NSError> &err) {
+    callTransportAction(QStringLiteral("GetTransportInfo"), {{QStringLiteral("InstanceID"), QStringLiteral("0")}},
+                        [done](const SoapAction::Results &results, const std::optional<NSError> &err) {
         if (err)
             return done({}, err);
-        char *state = nullptr;
-        GError *gerror = nullptr;
-        gupnp_service_proxy_action_get_result(finished, &gerror, "CurrentTransportState", G_TYPE_STRING, &state, nullptr);
-        if (gerror) {
-            const NSError e(QStringLiteral("CastErrorDomain"), gerror->code, QString::fromUtf8(gerror->message));
-            g_error_free(gerror);
-            return done({}, e);
-        }
-        const QString text = QString::fromUtf8(state ? state : "").left(64);
-        g_free(state);
-        done(text, std::nullopt);
+        const auto state = results.find(QStringLiteral("CurrentTransportState"));
+        if (state == results.end())
+            return done({}, error(6, QStringLiteral("The device's answer to GetTransportInfo has no state")));
+        done(state->second.left(64), std::nullopt);
     });
 }

@@ -71,37 +71,41 @@ void DLNAMediaPlayer::send(const CastMediaInfo &media, const char *upnpClass, Ca
         return fail(DLNADevice::error(3, QStringLiteral("The device is not connected")));
     if (!media.url)
         return fail(DLNADevice::error(4, QStringLiteral("The media has no URL")));
-    const QByteArray uri = media.url->absoluteString().toUtf8();
-    const QByteArray metadata = didlLite(media, upnpClass);
+    const QString uri = media.url->absoluteString();
+    const QString metadata = QString::fromUtf8(didlLite(media, upnpClass));
     std::weak_ptr<DLNADevice> weakDevice = device;
     const QString session = device->udn();
-    auto play = [weakDevice, session, success, fail](GUPnPServiceProxyAction *, const std::optional<NSError> &error) {
+    const QString instance = QStringLiteral("InstanceID");
+    auto play = [weakDevice, session, success, fail, instance](const SoapAction::Results &, const std::optional<NSError> &error) {
         if (error)
             return fail(error);
         auto device = weakDevice.lock();
         if (!device)
             return fail(DLNADevice::error(3, QStringLiteral("The device is not connected")));
         device->callTransportAction(
-            gupnp_service_proxy_action_new("Play", "InstanceID", G_TYPE_UINT, 0u, "Speed", G_TYPE_STRING, "1", nullptr),
-            [session, success, fail](GUPnPServiceProxyAction *, const std::optional<NSError> &error) {
+            QStringLiteral("Play"), {{instance, QStringLiteral("0")}, {QStringLiteral("Speed"), QStringLiteral("1")}},
+            [session, success, fail](const SoapAction::Results &, const std::optional<NSError> &error) {
                 if (error)
                     return fail(error);
                 if (success)
                     success(CastLaunchObject{session});
             });
     };
-    auto setURI = [weakDevice, uri, metadata, play](GUPnPServiceProxyAction *, const std::optional<NSError> &) {
+    auto setURI = [weakDevice, uri, metadata, play, fail, instance](const SoapAction::Results &, const std::optional<NSError> &error) {
+        // A Stop refused because nothing plays is fine; a Stop the device never answered (or
+        // answered with too much or with nonsense) ends the cast: the next action would fare no better.
+        if (error && error->domain() != SoapAction::refusedDomain)
+            return fail(error);
         auto device = weakDevice.lock();
         if (!device)
-            return play(nullptr, DLNADevice::error(3, QStringLiteral("The device is not connected")));
-        device->callTransportAction(
-            gupnp_service_proxy_action_new("SetAVTransportURI", "InstanceID", G_TYPE_UINT, 0u, "CurrentURI",
-                                           G_TYPE_STRING, uri.constData(), "CurrentURIMetaData", G_TYPE_STRING,
-                                           metadata.constData(), nullptr),
-            play);
+            return fail(DLNADevice::error(3, QStringLiteral("The device is not connected")));
+        device->callTransportAction(QStringLiteral("SetAVTransportURI"),
+                                    {{instance, QStringLiteral("0")},
+                                     {QStringLiteral("CurrentURI"), uri},
+                                     {QStringLiteral("CurrentURIMetaData"), metadata}},
+                                    play);
     };
     // Renderers handle a new URI best from the stopped state (one that is still showing the last
-    // picture may drop the new item when that picture ends); a Stop refused because nothing
-    // plays is fine.
-    device->callTransportAction(gupnp_service_proxy_action_new("Stop", "InstanceID", G_TYPE_UINT, 0u, nullptr), setURI);
+    // picture may drop the new item when that picture ends).
+    device->callTransportAction(QStringLiteral("Stop"), {{instance, QStringLiteral("0")}}, setURI);
 }

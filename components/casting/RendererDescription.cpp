@@ -1,40 +1,18 @@
 #include "RendererDescription.h"
 
+#include "CastXml.h"
+#include "components/backend/BackendConfiguration.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace {
-bool named(const xmlNode *node, const char *name)
-{
-    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-}
-
-xmlNode *child(const xmlNode *node, const char *name)
-{
-    for (xmlNode *c = node ? node->children : nullptr; c; c = c->next)
-        if (named(c, name))
-            return c;
-    return nullptr;
-}
-
-// The element's own text (its text and CDATA children; entity references are not followed).
-QString text(const xmlNode *node)
-{
-    QByteArray bytes;
-    for (xmlNode *c = node ? node->children : nullptr; c; c = c->next)
-        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
-            bytes += reinterpret_cast<const char *>(c->content);
-    return QString::fromUtf8(bytes).trimmed();
-}
-
-QString childText(const xmlNode *node, const char *name)
-{
-    return text(child(node, name));
-}
+using CastXml::child;
+using CastXml::childText;
+using CastXml::named;
 
 // The device with this UDN, depth first through embedded devices (a few levels at most).
 xmlNode *findDevice(xmlNode *device, const QString &udn, int depth)
@@ -74,17 +52,12 @@ std::shared_ptr<RendererDescription> RendererDescription::parse(const QByteArray
         return fail(QStringLiteral("description too large"));
     if (location.scheme() != QLatin1String("http") || location.host().isEmpty())
         return fail(QStringLiteral("description not on http"));
-    const QByteArray url = location.toEncoded();
-    xmlDoc *doc = xmlReadMemory(xml.constData(), int(xml.size()), url.constData(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    QString invalid;
+    xmlDoc *doc = CastXml::read(xml, location.toEncoded(), &invalid);
     if (!doc)
-        return fail(QStringLiteral("description is not well-formed XML"));
-    if (doc->intSubset || doc->extSubset) {
-        xmlFreeDoc(doc);
-        return fail(QStringLiteral("description carries a document type"));
-    }
+        return fail(QStringLiteral("description ") + invalid);
     std::shared_ptr<RendererDescription> d(new RendererDescription);
-    d->doc_ = gupnp_xml_doc_new(doc); // owns doc from here on
+    d->doc_ = doc; // freed with the description from here on
     xmlNode *root = xmlDocGetRootElement(doc);
     xmlNode *rootDevice = named(root, "root") ? child(root, "device") : nullptr;
     if (!rootDevice)
@@ -113,7 +86,7 @@ std::shared_ptr<RendererDescription> RendererDescription::parse(const QByteArray
 RendererDescription::~RendererDescription()
 {
     if (doc_)
-        g_object_unref(doc_);
+        xmlFreeDoc(doc_);
 }
 
 xmlNode *RendererDescription::serviceElement(const char *typePrefix) const
@@ -131,37 +104,25 @@ xmlNode *RendererDescription::serviceElement(const char *typePrefix) const
     return nullptr;
 }
 
-GRef<GUPnPServiceProxy> RendererDescription::serviceProxy(GUPnPContext *context, const char *typePrefix) const
+std::optional<RendererService> RendererDescription::service(const char *typePrefix) const
 {
     xmlNode *element = serviceElement(typePrefix);
-    if (!element || !context)
-        return {};
-    const QByteArray type = childText(element, "serviceType").toUtf8();
-    const QByteArray location = location_.toEncoded();
-    const QByteArray udn = udn_.toUtf8();
-    GUri *base = g_uri_parse(base_.toEncoded().constData(), G_URI_FLAGS_NONE, nullptr);
-    if (!base)
-        return {};
-    auto *proxy = static_cast<GUPnPServiceProxy *>(g_object_new(
-        GUPNP_TYPE_SERVICE_PROXY, "context", context, "location", location.constData(), "udn",
-        udn.constData(), "service-type", type.constData(), "url-base", base, "document", doc_,
-        "element", element, nullptr));
-    g_uri_unref(base);
-    GRef<GUPnPServiceProxy> ref(proxy);
-    // The library resolves the control URL itself: check the URL it will really use.
-    char *control = gupnp_service_info_get_control_url(GUPNP_SERVICE_INFO(proxy));
-    const QUrl used(QString::fromUtf8(control ? control : ""));
-    g_free(control);
-    if (!used.isValid() || used.scheme() != QLatin1String("http") || !sameHost(used, location_))
-        return {};
-    return ref;
+    if (!element)
+        return std::nullopt;
+    return RendererService{childText(element, "serviceType"), base_.resolved(QUrl(childText(element, "controlURL")))};
 }
 
-DescriptionFetch::DescriptionFetch(QNetworkAccessManager &network, const QUrl &url, Done done, int timeoutMs)
+DescriptionFetch::DescriptionFetch(QNetworkAccessManager &network, const QUrl &url, Done done)
+    : DescriptionFetch(network, url, std::move(done), BackendConfiguration::shared().castReplyLimits())
+{
+}
+
+DescriptionFetch::DescriptionFetch(QNetworkAccessManager &network, const QUrl &url, Done done,
+                                   const HostedReplyLimits &limits)
     : alive_(std::make_shared<bool>(true))
 {
+    auto alive = alive_;
     if (url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
-        auto alive = alive_;
         QMetaObject::invokeMethod(&network, [alive, done] {
             if (*alive)
                 done({}, QStringLiteral("description not on http"));
@@ -170,37 +131,19 @@ DescriptionFetch::DescriptionFetch(QNetworkAccessManager &network, const QUrl &u
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
+    HostedReply::prepare(request, limits);
     reply_ = network.get(request);
-    QNetworkReply *reply = reply_;
-    auto alive = alive_;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > RendererDescription::maxBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
-        if (reply->bytesAvailable() > RendererDescription::maxBytes)
-            reply->abort();
-    });
-    // The transfer timeout counts only silence: a device that trickles is cut off here.
-    QTimer::singleShot(2 * timeoutMs, reply, [reply] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, alive, done] {
-        reply->deleteLater();
+    HostedReply::collect(reply_, limits, [alive, done](const HostedReplyResult &result) {
         if (!*alive)
             return;
-        reply_ = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
-            done({}, reply->error() == QNetworkReply::OperationCanceledError
-                         ? QStringLiteral("description too large or too slow")
-                         : QStringLiteral("description fetch failed: %1").arg(status ? QString::number(status) : reply->errorString()));
-            return;
-        }
-        const QByteArray body = reply->read(RendererDescription::maxBytes + 1);
-        if (body.size() > RendererDescription::maxBytes)
-            done({}, QStringLiteral("description too large or too slow"));
+        if (!result.failure.isEmpty())
+            done({}, QStringLiteral("description fetch failed: ") + result.failure);
+        else if (result.status != 200)
+            done({}, QStringLiteral("description fetch failed: HTTP %1").arg(result.status));
+        else if (result.body.size() > RendererDescription::maxBytes)
+            done({}, QStringLiteral("description too large"));
         else
-            done(body, {});
+            done(result.body, {});
     });
 }
 
@@ -212,8 +155,8 @@ DescriptionFetch::~DescriptionFetch()
 void DescriptionFetch::cancel()
 {
     *alive_ = false;
-    if (reply_) {
-        QNetworkReply *r = std::exchange(reply_, nullptr);
+    if (QNetworkReply *r = reply_.data()) {
+        reply_ = nullptr;
         r->abort();
     }
 }

@@ -1,16 +1,27 @@
 #pragma once
 
-#include "GUPnPIncludes.h"
+#include "components/database/HostedReply.h"
+
+#include <libxml/tree.h>
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+
+// A service of a renderer: its type ("urn:schemas-upnp-org:service:AVTransport:1") and the
+// control URL its actions are posted to.
+struct RendererService {
+    QString type;
+    QUrl controlURL;
+};
 
 // A media renderer's device description, read from the location its SSDP message gave. The
 // description is outside input: it is refused when it is not well-formed, carries a document type
@@ -30,9 +41,9 @@ public:
     const QString &udn() const { return udn_; }
     const QUrl &location() const { return location_; }
     bool hasService(const char *typePrefix) const { return serviceElement(typePrefix) != nullptr; }
-    // A proxy of the first service whose type begins with typePrefix (any version), on context;
-    // null when there is none on the description's host.
-    GRef<GUPnPServiceProxy> serviceProxy(GUPnPContext *context, const char *typePrefix) const;
+    // The first service whose type begins with typePrefix (any version) and whose control URL
+    // lies on the description's host; none when there is no such service.
+    std::optional<RendererService> service(const char *typePrefix) const;
 
     ~RendererDescription();
 
@@ -44,20 +55,22 @@ private:
     QString udn_;
     QUrl location_;
     QUrl base_;
-    GUPnPXMLDoc *doc_ = nullptr;
+    xmlDoc *doc_ = nullptr;
     xmlNode *device_ = nullptr;
 };
 
-// One GET of a description: http only, no redirects, at most RendererDescription::maxBytes, given
-// up after timeoutMs. The callback runs once on the main thread (not at all after cancel).
+// One GET of a description: http only, no redirects, within limits (size, silence, whole read;
+// BackendConfiguration::castReplyLimits by default). The callback runs once on the main thread
+// (not at all after cancel).
 class DescriptionFetch final {
 public:
     using Done = std::function<void(const QByteArray &body, const QString &error)>;
-    DescriptionFetch(QNetworkAccessManager &network, const QUrl &url, Done done, int timeoutMs = 5000);
+    DescriptionFetch(QNetworkAccessManager &network, const QUrl &url, Done done);
+    DescriptionFetch(QNetworkAccessManager &network, const QUrl &url, Done done, const HostedReplyLimits &limits);
     ~DescriptionFetch();
     void cancel();
 
 private:
-    QNetworkReply *reply_ = nullptr;
+    QPointer<QNetworkReply> reply_;
     std::shared_ptr<bool> alive_;
 };

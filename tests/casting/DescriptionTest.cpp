@@ -101,10 +101,12 @@ TEST_F(DescriptionTest, FetchesGiveUpOnHugeRedirectedAndSilentDevicesWithoutBloc
             Casting::network(), QUrl(server.url(path)),
             [&outcome, path](const QByteArray &body, const QString &error) {
                 outcome[path] = error.isEmpty() ? QString::fromUtf8(body.left(5)) : "error";
-            },
-            2000));
+            }));
     EXPECT_TRUE(outcome.empty()) << "answers come later, on the main loop";
-    ASSERT_TRUE(waitFor([&] { return outcome.size() == 5; }, 5));
+    ASSERT_TRUE(waitFor([&] { return outcome.size() == 4; }, 5));
+    EXPECT_FALSE(outcome.count("/silent"));
+    advance(10); // the whole-read deadline of a cast reply
+    ASSERT_TRUE(waitFor([&] { return outcome.size() == 5; }, 1));
     EXPECT_EQ(outcome["/ok"], "<?xml");
     for (QString path : {"/huge", "/chunked", "/moved", "/silent"})
         EXPECT_EQ(outcome[path], "error") << path.toStdString();
