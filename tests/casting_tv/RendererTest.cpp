@@ -131,6 +131,9 @@ TEST_F(RendererTest, FindsTheRendererConnectsShowsTheSplashAndPlaysAVideo)
     manager->startDiscovery();
     auto device = discover(*manager);
     ASSERT_TRUE(device) << "the renderer did not appear by its friendly name";
+    // No Wi-Fi interface on this side: a live channel is still cast with the address the TV can reach.
+    ASSERT_TRUE(device->networkAddress());
+    EXPECT_EQ(Casting::urlHostReaching(*device->networkAddress()), kHere);
 
     auto events = std::make_shared<Events>();
     device->setDelegate(events);

@@ -3,7 +3,9 @@
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/NetworkInterfaces.h"
 #include "app/AppDelegate.h"
+#include "casting/RawHttpServer.h"
 #include "components/casting/CastingClient.h"
+#include "components/casting/DLNADevice.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
 #include "components/hud/HUD.h"
 #include "platform/foundation/Console.h"
@@ -21,9 +23,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QDir>
+#include <QNetworkInterface>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+
+#include <iostream>
 
 namespace {
 struct RecordingPlayer : CastMediaPlayer {
@@ -36,12 +42,26 @@ struct RecordingPlayer : CastMediaPlayer {
 };
 struct RecordingDevice : CastConnectableDevice {
     std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
+    std::optional<QHostAddress> address;
+    std::optional<QHostAddress> networkAddress() const override { return address; }
     QString friendlyName() const override { return "TV"; }
     void connect() override {}
     void disconnect() override {}
     bool isConnected() const override { return true; }
     std::shared_ptr<CastMediaPlayer> mediaPlayer() override { return player; }
 };
+
+NetworkInterfaceEntry wifiAt(const char *ipv4)
+{
+    NetworkInterfaceEntry wifi;
+    wifi.name = "en0";
+    wifi.hasAddress = true;
+    auto *a = reinterpret_cast<sockaddr_in *>(&wifi.address);
+    a->sin_family = AF_INET;
+    inet_pton(AF_INET, ipv4, &a->sin_addr);
+    wifi.addressLength = sizeof(sockaddr_in);
+    return wifi;
+}
 
 quint16 freePort()
 {
@@ -219,6 +239,97 @@ TEST_F(MyTvScreenTest, APickServesItsURLAloneThenPlaysAndCastsTheLocalURL)
     const CastMediaInfo &cast = tv->player->played.back();
     EXPECT_EQ(cast.url->absoluteString(), QString("http://127.0.0.1:%1/mirvo.m3u8").arg(port));
     EXPECT_EQ(cast.title, "Twin");
+}
+
+// The player on this machine is given ipAD (127.0.0.1 without Wi-Fi); a TV is given the address
+// this machine reaches it from, which 127.0.0.1 never is for a TV elsewhere.
+TEST_F(MyTvScreenTest, TheTVIsGivenTheAddressThatReachesIt)
+{
+    QString otherLocal; // an address of another interface of this machine
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            otherLocal = a.toString();
+    struct Case {
+        const char *what;
+        std::optional<NetworkInterfaceEntry> wifi;
+        std::optional<QString> tv; // the TV's address; none for a receiver on this machine
+        QString player, cast;      // the hosts the player and the TV are given
+    };
+    const Case cases[] = {
+        {"no Wi-Fi, TV on another interface", std::nullopt, otherLocal, "127.0.0.1", otherLocal},
+        {"Wi-Fi, TV on this machine", wifiAt("192.0.2.7"), "127.0.0.1", "192.0.2.7", "127.0.0.1"},
+        {"no Wi-Fi, mirrored screen", std::nullopt, std::nullopt, "127.0.0.1", "127.0.0.1"},
+    };
+    apkEnabled = true;
+    mkcValue = playlistURL();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tv && c.tv->isEmpty()) {
+            std::cout << "[   NOTE   ] row skipped: this machine has no IPv4 address besides loopback\n";
+            continue;
+        }
+        setNetworkInterfaceSourceForTesting([wifi = c.wifi] {
+            return wifi ? std::vector{*wifi} : std::vector<NetworkInterfaceEntry>{};
+        });
+        auto tv = std::make_shared<RecordingDevice>();
+        if (c.tv)
+            tv->address = QHostAddress(*c.tv);
+        selectedDevice = tv;
+        open();
+        advance(0.5);
+        ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+        Console::clear();
+        window->layoutTreeIfNeeded();
+        window->tapView(table()->cellForRowAtIndexPath({0, 1}));
+        advance(0.5);
+        EXPECT_EQ(Console::lines().mid(0, 3), QStringList({"printed zeen", c.player, "Cast Video"}));
+        auto player = std::dynamic_pointer_cast<AVPlayerViewController>(screen->presentedViewController());
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->player()->currentItem()->URL().toString(), QString("http://%1:%2/mirvo.m3u8").arg(c.player).arg(port));
+        ASSERT_EQ(tv->player->played.size(), 1u);
+        EXPECT_EQ(tv->player->played[0].url->absoluteString(), QString("http://%1:%2/mirvo.m3u8").arg(c.cast).arg(port));
+        screen->dismissViewControllerAnimated(false);
+        advance(0.5);
+    }
+}
+
+// End to end: a renderer on 127.0.0.1 gets 127.0.0.1 in the SetAVTransportURI it is sent, even
+// when this machine has a Wi-Fi address.
+TEST_F(MyTvScreenTest, TheCastURLOnTheWireCarriesTheAddressThatReachesTheRenderer)
+{
+    RawHttpServer renderer;
+    const QByteArray envelope = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
+    renderer.answer = [&](const QByteArray &path, const QByteArray &request) {
+        if (path == "/d.xml")
+            return RawHttpServer::ok(
+                "<root><device><deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType><UDN>uuid:tv</UDN>"
+                "<serviceList><service><serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType>"
+                "<controlURL>/avt</controlURL></service></serviceList></device></root>");
+        const QByteArray action = request.mid(request.indexOf('#') + 1, request.indexOf('"', request.indexOf('#')) - request.indexOf('#') - 1);
+        return RawHttpServer::ok(envelope + "<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"/>"
+                                 "</s:Body></s:Envelope>");
+    };
+    auto tv = std::make_shared<DLNADevice>("uuid:tv", QUrl(renderer.url("/d.xml")), "TV", nullptr);
+    tv->connect();
+    ASSERT_TRUE(waitFor([&] { return tv->isConnected(); }));
+    selectedDevice = tv;
+    setNetworkInterfaceSourceForTesting([] { return std::vector{wifiAt("192.0.2.7")}; });
+    apkEnabled = true;
+    mkcValue = playlistURL();
+    open();
+    advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+    window->layoutTreeIfNeeded();
+    window->tapView(table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(waitFor([] { return Console::lines().contains("Casting video successfully"); }));
+    EXPECT_TRUE(Console::lines().contains("192.0.2.7")) << "the address line is ipAD";
+    QByteArray setURI;
+    for (const auto &r : renderer.requests)
+        if (r.contains("#SetAVTransportURI\""))
+            setURI = r;
+    EXPECT_TRUE(setURI.contains(QString("<CurrentURI>http://127.0.0.1:%1/mirvo.m3u8</CurrentURI>").arg(port).toUtf8()))
+        << setURI.toStdString();
+    EXPECT_TRUE(setURI.contains("One, the first"));
 }
 
 TEST_F(MyTvScreenTest, EveryAppearanceStartsAServerAndATakenPortOnlyPrints)
