@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,6 +16,17 @@ const char *kChildUrl = "MIRVO_KILLED_DOWNLOAD_URL";
 const char *kChildHome = "MIRVO_KILLED_DOWNLOAD_HOME";
 
 class KilledDownloadTest : public AppTestCase {};
+
+// Whether the task list at path names the version of the file its first task downloads: only
+// then may the next launch keep the partial bytes.
+bool listNamesVersion(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonArray tasks = QJsonDocument::fromJson(file.readAll()).object().value("tasks").toArray();
+    return !tasks.isEmpty() && !tasks[0].toObject().value("validator").toString().isEmpty();
+}
 } // namespace
 
 // The child's part: start a download in the given home and keep going until killed.
@@ -33,9 +47,10 @@ TEST_F(KilledDownloadTest, KilledMidwayResumesByteExact)
 {
     const QByteArray film = sampleFilm(4 * 1024 * 1024 + 5);
     MediaServer server(film);
-    MediaServer::Options slow;
-    slow.bytesPerSecond = 4 * 1024 * 1024;
-    server.setOptions(slow);
+    // The reply goes silent halfway: the child is killed in the middle however slowly it runs.
+    MediaServer::Options half;
+    half.stallAfter = 2 * 1024 * 1024;
+    server.setOptions(half);
     QTemporaryDir childHome;
 
     QProcess child;
@@ -48,7 +63,10 @@ TEST_F(KilledDownloadTest, KilledMidwayResumesByteExact)
                 {"--gtest_filter=KilledDownloadTest.ChildDownloadsUntilKilled"});
     ASSERT_TRUE(child.waitForStarted());
     const QString partial = childHome.path() + "/Documents/My Downloads/Film.mp4.1.mirvodownload";
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(partial).size() > 1024 * 1024; }, 20));
+    // Killed once the half is on disk and the saved task list names the file's version (the
+    // child saves it on another thread, after the reply's head arrives).
+    const QString list = childHome.path() + "/Library/Downloads/test.session.json";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(partial).size() == half.stallAfter && listNamesVersion(list); }, 20));
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
     const long long onDisk = QFileInfo(partial).size();
