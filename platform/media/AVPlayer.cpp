@@ -19,6 +19,7 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <set>
 
 const char *const AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 const char *const AVPlayerItemFailedToPlayToEndTimeNotification =
@@ -36,6 +37,13 @@ constexpr int kSettleMilliseconds = 250;
 // itself).
 constexpr int kMaxPlainPlaylistHops = 4;
 constexpr qint64 kMaxPlainPlaylistBytes = 64 * 1024;
+
+// The owners of released Qt players that are not torn down yet.
+std::set<QObject *> &settlingOwners()
+{
+    static std::set<QObject *> owners;
+    return owners;
+}
 
 // GStreamer cannot read the compiled-in resources: a bundled movie ("qrc:/intro.mov", or a file
 // URL of ":/intro.mov") is copied once into the caches folder and played from there.
@@ -182,9 +190,20 @@ void AVPlayer::detach()
     // the picture starts, 0.3 s after). Pausing returns at once; once the pipeline has settled,
     // with the main thread free to serve the sink, tearing it down is quick.
     media_->pause();
-    QTimer::singleShot(kSettleMilliseconds, owner_, [owner = owner_] { owner->deleteLater(); });
+    QObject *owner = owner_;
+    settlingOwners().insert(owner);
+    QObject::connect(owner, &QObject::destroyed, [owner] { settlingOwners().erase(owner); });
+    QTimer::singleShot(kSettleMilliseconds, owner, [owner] { owner->deleteLater(); });
     owner_ = nullptr;
     media_ = nullptr;
+}
+
+void AVPlayer::tearDownReleasedPlayers()
+{
+    // Deleting a Qt player stops its pipeline and waits for GStreamer's threads.
+    const std::set<QObject *> owners = settlingOwners();
+    for (QObject *owner : owners)
+        delete owner;
 }
 
 void AVPlayer::play()

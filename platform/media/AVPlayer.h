@@ -60,6 +60,10 @@ public:
     // QMediaPlayer of the process must be made after it (Qt's ffmpeg back end crashes without an
     // audio device).
     static void prepareMediaBackend();
+    // A released player's Qt player is torn down a moment later, once its pipeline has settled.
+    // At the end of the process no timer will run again: this tears the settling ones down at
+    // once, so that no GStreamer thread still runs while the process exits.
+    static void tearDownReleasedPlayers();
 
 private:
     AVPlayer();

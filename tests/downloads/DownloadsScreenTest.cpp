@@ -345,10 +345,10 @@ TEST_F(DownloadsScreenTest, PlayAndDeleteTheTappedFile)
         << "the film's picture shows";
     screen->dismissViewControllerAnimated(false);
     advance(0.5);
-    // Let the media back end wind the player down now rather than while the process exits.
+    // The player's pipeline stops now rather than while later tests run.
     playerScreen.reset();
     screen->player.reset();
-    waitFor([] { return false; }, 0.6);
+    AVPlayer::tearDownReleasedPlayers();
 
     tapRow(1); // "C Film.mp4"
     choose("Delete");

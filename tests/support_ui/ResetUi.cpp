@@ -4,6 +4,7 @@
 
 #include "platform/foundation/UNUserNotificationCenter.h"
 #include "platform/media/AVAudioSession.h"
+#include "platform/media/AVPlayer.h"
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UIAlertView.h"
 #include "platform/ui/core/UIWindow.h"
@@ -16,4 +17,13 @@ const bool registered = (TestHooks::addReset([] {
     AVAudioSession::resetForTesting();
     UNUserNotificationCenter::resetForTesting();
 }), true);
+
+// Released players' pipelines stop before the program exits: a GStreamer thread still running
+// while the process exits can abort it.
+class MediaTeardown final : public ::testing::Environment {
+public:
+    void TearDown() override { AVPlayer::tearDownReleasedPlayers(); }
+};
+[[maybe_unused]] ::testing::Environment *const mediaTeardown =
+    ::testing::AddGlobalTestEnvironment(new MediaTeardown);
 } // namespace
