@@ -1,19 +1,36 @@
 #include "UICollectionView.h"
 
-#include "ListCore.h"
-
 #include "platform/foundation/RunLoop.h"
 
 #include <QtGlobal>
 
-#include <algorithm>
+// The flow layout as the shared core sees it (the layout object itself can be replaced).
+class UICollectionView::FlowAdapter : public ListLayout {
+public:
+    explicit FlowAdapter(UICollectionView &view) : view_(view) {}
+    bool isValid() const override { return view_.layout_->isValid(); }
+    void invalidate() override { view_.layout_->invalidateLayout(); }
+    void prepare(CGFloat) override { view_.layout_->prepareLayout(view_); }
+    CGSize contentSize() const override { return view_.layout_->collectionViewContentSize(); }
+    std::optional<CGRect> frameFor(const NSIndexPath &path) const override { return view_.layout_->frameForItem(path); }
+    std::vector<ListLayoutAttributes> itemsIn(const CGRect &rect) const override
+    {
+        return view_.layout_->layoutAttributesForElementsInRect(rect);
+    }
+
+private:
+    UICollectionView &view_;
+};
 
 UICollectionView::UICollectionView(const CGRect &frame, std::shared_ptr<UICollectionViewFlowLayout> layout)
-    : UIScrollView(frame), layout_(layout ? std::move(layout) : UICollectionViewFlowLayout::make())
+    : UIScrollView(frame), layout_(layout ? std::move(layout) : UICollectionViewFlowLayout::make()),
+      adapter_(std::make_unique<FlowAdapter>(*this)), core_(*this, *this, *adapter_)
 {
 }
 
 UICollectionView::UICollectionView(const CGRect &frame) : UICollectionView(frame, nullptr) {}
+
+UICollectionView::~UICollectionView() = default;
 
 std::shared_ptr<UICollectionView> UICollectionView::make(const CGRect &frame,
                                                          std::shared_ptr<UICollectionViewFlowLayout> layout)
@@ -26,23 +43,20 @@ void UICollectionView::setCollectionViewLayout(const std::shared_ptr<UICollectio
     if (!layout)
         return;
     layout_ = layout;
-    layout_->invalidateLayout();
-    setNeedsLayout();
+    core_.invalidateLayout();
 }
 
 void UICollectionView::setDataSource(const std::weak_ptr<UICollectionViewDataSource> &ds)
 {
     dataSource_ = ds;
-    needsReload_ = true;
-    setNeedsLayout();
+    core_.setNeedsReload();
 }
 
 void UICollectionView::setDelegate(const std::shared_ptr<UICollectionViewDelegate> &d)
 {
     delegate_ = d;
     UIScrollView::setDelegate(std::weak_ptr<UIScrollViewDelegate>(d));
-    layout_->invalidateLayout();
-    setNeedsLayout();
+    core_.invalidateLayout();
 }
 
 void UICollectionView::setBackgroundView(const UIView::Ptr &view)
@@ -58,13 +72,13 @@ void UICollectionView::setBackgroundView(const UIView::Ptr &view)
 
 void UICollectionView::registerCell(const QString &reuseIdentifier, CellFactory factory)
 {
-    pool_.registerFactory(reuseIdentifier, std::move(factory));
+    core_.pool().registerFactory(reuseIdentifier, std::move(factory));
 }
 
 std::shared_ptr<UICollectionViewCell>
 UICollectionView::dequeueReusableCellWithReuseIdentifier(const QString &reuseIdentifier, const NSIndexPath &)
 {
-    if (auto cell = pool_.dequeue(reuseIdentifier))
+    if (auto cell = core_.pool().dequeue(reuseIdentifier))
         return cell;
     qWarning("No cell registered for reuse identifier \"%s\"", qPrintable(reuseIdentifier));
     auto cell = std::make_shared<UICollectionViewCell>(CGRectZero);
@@ -72,166 +86,95 @@ UICollectionView::dequeueReusableCellWithReuseIdentifier(const QString &reuseIde
     return cell;
 }
 
-void UICollectionView::refreshCounts()
+// The data source and delegate, as the core asks them ------------------------------------------
+
+long UICollectionView::listSectionCount()
 {
-    counts_.clear();
     auto ds = dataSource();
-    if (!ds)
-        return;
-    const long sections = std::max(0L, ds->numberOfSectionsInCollectionView(*this));
-    for (long s = 0; s < sections; ++s)
-        counts_.push_back(std::max(0L, ds->numberOfItemsInSection(*this, s)));
+    return ds ? ds->numberOfSectionsInCollectionView(*this) : 0;
 }
 
-long UICollectionView::numberOfSections() const
+long UICollectionView::listItemCount(long section)
 {
-    const_cast<UICollectionView *>(this)->ensureLayout();
-    return long(counts_.size());
+    auto ds = dataSource();
+    return ds ? ds->numberOfItemsInSection(*this, section) : 0;
 }
 
-long UICollectionView::numberOfItemsInSection(long section) const
+UICollectionView::Core::CellPtr UICollectionView::listCellFor(const NSIndexPath &path)
 {
-    const_cast<UICollectionView *>(this)->ensureLayout();
-    return section >= 0 && size_t(section) < counts_.size() ? counts_[size_t(section)] : 0;
+    auto ds = dataSource();
+    return ds ? ds->cellForItemAtIndexPath(*this, path) : nullptr;
 }
 
-void UICollectionView::ensureLayout()
+void UICollectionView::listInstallCell(const Core::CellPtr &cell)
 {
-    if (tiling_)
-        return;
-    if (needsReload_) {
-        needsReload_ = false;
-        recycleAll();
-        refreshCounts();
-        layout_->invalidateLayout();
-    }
-    if (!layout_->isValid() || layout_->collectionViewContentSize().width != bounds().size.width) {
-        tiling_ = true;
-        layout_->prepareLayout(*this);
-        tiling_ = false;
-        setContentSize(layout_->collectionViewContentSize());
-    }
+    addSubview(cell);
 }
 
-std::function<void(const std::shared_ptr<UICollectionViewCell> &, const NSIndexPath &)>
-UICollectionView::didEndDisplaying()
+void UICollectionView::listWillDisplay(const Core::CellPtr &cell, const NSIndexPath &path)
+{
+    if (auto d = collectionDelegate())
+        d->willDisplayCell(*this, cell, path);
+}
+
+void UICollectionView::listDidEndDisplaying(const Core::CellPtr &cell, const NSIndexPath &path)
+{
+    if (auto d = collectionDelegate())
+        d->didEndDisplayingCell(*this, cell, path);
+}
+
+bool UICollectionView::listShouldSelect(const NSIndexPath &path)
 {
     auto d = collectionDelegate();
-    if (!d)
-        return nullptr;
-    return [this, d](const std::shared_ptr<UICollectionViewCell> &cell, const NSIndexPath &path) {
-        d->didEndDisplayingCell(*this, cell, path);
-    };
+    return !d || d->shouldSelectItemAtIndexPath(*this, path);
 }
 
-void UICollectionView::recycleAll()
+void UICollectionView::listDidSelect(const NSIndexPath &path)
 {
-    ListCore::recycleAll(visible_, pool_, didEndDisplaying());
+    if (auto d = collectionDelegate())
+        d->didSelectItemAtIndexPath(*this, path);
 }
+
+void UICollectionView::listDidDeselect(const NSIndexPath &path)
+{
+    if (auto d = collectionDelegate())
+        d->didDeselectItemAtIndexPath(*this, path);
+}
+
+// ----------------------------------------------------------------------------------------------
 
 void UICollectionView::layoutSubviews()
 {
     UIScrollView::layoutSubviews();
-    ensureLayout();
-    if (backgroundView_)
-        backgroundView_->setFrame(bounds());
-    tile();
+    didChangeContentOffset();
 }
 
 void UICollectionView::didChangeContentOffset()
 {
-    ensureLayout();
+    core_.ensureLayout();
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
-    tile();
-}
-
-void UICollectionView::tile()
-{
-    if (tiling_)
-        return;
-    tiling_ = true;
-    auto keep = shared_from_this();
-    const auto wanted = layout_->layoutAttributesForElementsInRect(bounds());
-    std::map<NSIndexPath, CGRect> frames;
-    for (auto &a : wanted)
-        frames[a.indexPath] = a.frame;
-    auto d = collectionDelegate();
-    // Cells that left go back to the pool first, so the newcomers reuse them.
-    std::vector<NSIndexPath> leaving;
-    for (const auto &[path, cell] : visible_)
-        if (!frames.count(path))
-            leaving.push_back(path);
-    ListCore::recycleAt(visible_, leaving, pool_, didEndDisplaying());
-    auto ds = dataSource();
-    for (auto &[path, frame] : frames) {
-        auto found = visible_.find(path);
-        if (found != visible_.end()) {
-            if (!(found->second->frame() == frame))
-                found->second->setFrame(frame);
-            continue;
-        }
-        if (!ds)
-            break;
-        auto cell = ds->cellForItemAtIndexPath(*this, path);
-        if (!cell)
-            continue;
-        cell->setFrame(frame);
-        cell->setSelected(selected_.count(path) != 0);
-        addSubview(cell);
-        visible_[path] = cell;
-        if (d)
-            d->willDisplayCell(*this, cell, path);
-    }
-    tiling_ = false;
+    core_.tile();
 }
 
 void UICollectionView::reloadData()
 {
-    needsReload_ = true;
-    selected_.clear();
-    setNeedsLayout();
+    core_.reloadData();
 }
-
-using ListCore::afterDelete;
-using ListCore::afterInsert;
-using ListCore::remapKeys;
 
 void UICollectionView::deleteItemsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
-    ensureLayout();
-    ListCore::recycleAt(visible_, paths, pool_, didEndDisplaying());
-    visible_ = remapKeys(visible_, [&](const NSIndexPath &p) { return afterDelete(p, paths); });
-    std::set<NSIndexPath> sel;
-    for (auto &p : selected_)
-        if (auto np = afterDelete(p, paths))
-            sel.insert(*np);
-    selected_ = sel;
-    refreshCounts();
-    layout_->invalidateLayout();
-    setNeedsLayout();
+    core_.deleteItems(paths);
 }
 
 void UICollectionView::insertItemsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
-    ensureLayout();
-    visible_ = remapKeys(visible_, [&](const NSIndexPath &p) { return std::optional(afterInsert(p, paths)); });
-    std::set<NSIndexPath> sel;
-    for (auto &p : selected_)
-        sel.insert(afterInsert(p, paths));
-    selected_ = sel;
-    refreshCounts();
-    layout_->invalidateLayout();
-    setNeedsLayout();
+    core_.insertItems(paths);
 }
 
 void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
-    ensureLayout();
-    ListCore::recycleAt(visible_, paths, pool_, didEndDisplaying());
-    refreshCounts();
-    layout_->invalidateLayout();
-    setNeedsLayout();
+    core_.reloadItems(paths);
 }
 
 void UICollectionView::performBatchUpdates(const std::function<void()> &updates,
@@ -244,135 +187,66 @@ void UICollectionView::performBatchUpdates(const std::function<void()> &updates,
         NSRunLoop::mainRunLoop().performAtEndOfTurn([completion] { completion(true); });
 }
 
+long UICollectionView::numberOfSections() const
+{
+    return core_.numberOfSections();
+}
+
+long UICollectionView::numberOfItemsInSection(long section) const
+{
+    return core_.numberOfItems(section);
+}
+
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(const NSIndexPath &path) const
 {
-    auto it = visible_.find(path);
-    return it == visible_.end() ? nullptr : it->second;
+    return core_.cellAt(path);
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell *cell) const
 {
-    for (auto &[path, c] : visible_)
-        if (c.get() == cell)
-            return path;
-    return std::nullopt;
+    return core_.indexPathOf(cell);
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint point) const
 {
-    const_cast<UICollectionView *>(this)->ensureLayout();
-    for (auto &a : layout_->layoutAttributesForElementsInRect({{point.x - 0.5, point.y - 0.5}, {1, 1}}))
-        if (a.frame.contains(point))
-            return a.indexPath;
-    return std::nullopt;
+    return core_.indexPathAt(point);
 }
 
 std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCells() const
 {
-    std::vector<std::shared_ptr<UICollectionViewCell>> out;
-    for (auto &[path, cell] : visible_)
-        out.push_back(cell);
-    return out;
+    return core_.visibleCells();
 }
 
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() const
 {
-    std::vector<NSIndexPath> out;
-    for (auto &[path, cell] : visible_)
-        out.push_back(path);
-    return out;
+    return core_.visibleIndexPaths();
 }
 
 std::optional<CGRect> UICollectionView::frameForItemAtIndexPath(const NSIndexPath &path) const
 {
-    const_cast<UICollectionView *>(this)->ensureLayout();
-    return layout_->frameForItem(path);
+    return core_.frameFor(path);
 }
 
 void UICollectionView::scrollToItemAtIndexPath(const NSIndexPath &path, UICollectionViewScrollPosition position,
                                                bool animated)
 {
-    auto frame = frameForItemAtIndexPath(path);
-    if (!frame)
-        return;
-    const CGRect b = bounds();
-    CGPoint o = contentOffset();
-    switch (position) {
-    case UICollectionViewScrollPosition::top: o.y = frame->minY(); break;
-    case UICollectionViewScrollPosition::centeredVertically: o.y = frame->midY() - b.size.height / 2; break;
-    case UICollectionViewScrollPosition::bottom: o.y = frame->maxY() - b.size.height; break;
-    case UICollectionViewScrollPosition::none:
-        scrollRectToVisible(*frame, animated);
-        return;
-    }
-    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
-    o.y = std::clamp(o.y, lo.y, hi.y);
-    setContentOffset(o, animated);
-}
-
-std::vector<NSIndexPath> UICollectionView::indexPathsForSelectedItems() const
-{
-    return {selected_.begin(), selected_.end()};
+    core_.scrollTo(path, position, animated);
 }
 
 void UICollectionView::selectItemAtIndexPath(const NSIndexPath &path, bool animated,
                                              UICollectionViewScrollPosition position)
 {
-    if (!allowsSelection_)
-        return;
-    if (!allowsMultiple_)
-        for (auto p : std::set<NSIndexPath>(selected_))
-            if (p != path)
-                deselectItemAtIndexPath(p, false);
-    selected_.insert(path);
-    if (auto cell = cellForItemAtIndexPath(path))
-        cell->setSelected(true);
-    if (position != UICollectionViewScrollPosition::none)
-        scrollToItemAtIndexPath(path, position, animated);
+    core_.select(path, animated, position);
 }
 
-void UICollectionView::deselectItemAtIndexPath(const NSIndexPath &path, bool)
+void UICollectionView::deselectItemAtIndexPath(const NSIndexPath &path, bool animated)
 {
-    selected_.erase(path);
-    if (auto cell = cellForItemAtIndexPath(path))
-        cell->setSelected(false);
+    core_.deselect(path, animated);
 }
 
 void UICollectionView::touchesEnded(const UITouchSet &touches, const UIEvent *)
 {
     if (touches.empty())
         return;
-    tapAt((*touches.begin())->locationInView(std::static_pointer_cast<UIView>(shared_from_this())));
-}
-
-void UICollectionView::tapAt(CGPoint point)
-{
-    if (!allowsSelection_)
-        return;
-    auto keep = shared_from_this();
-    auto path = indexPathForItemAtPoint(point);
-    if (!path)
-        return;
-    auto d = collectionDelegate();
-    if (allowsMultiple_ && selected_.count(*path)) {
-        deselectItemAtIndexPath(*path, true);
-        if (d)
-            d->didDeselectItemAtIndexPath(*this, *path);
-        return;
-    }
-    if (d && !d->shouldSelectItemAtIndexPath(*this, *path))
-        return;
-    if (!allowsMultiple_)
-        for (auto p : std::set<NSIndexPath>(selected_))
-            if (p != *path) {
-                deselectItemAtIndexPath(p, true);
-                if (d)
-                    d->didDeselectItemAtIndexPath(*this, p);
-            }
-    selectItemAtIndexPath(*path, true, UICollectionViewScrollPosition::none);
-    if (cellTapHandler_)
-        if (auto cell = cellForItemAtIndexPath(*path))
-            cellTapHandler_(cell);
-    if (d)
-        d->didSelectItemAtIndexPath(*this, *path);
+    core_.tapAt((*touches.begin())->locationInView(std::static_pointer_cast<UIView>(shared_from_this())));
 }

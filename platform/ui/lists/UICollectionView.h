@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ReusePool.h"
+#include "ListCore.h"
 #include "UICollectionViewCell.h"
 #include "UICollectionViewFlowLayout.h"
 #include "UIScrollView.h"
 
-#include <map>
-#include <set>
 
 class UICollectionView;
 
@@ -54,17 +52,19 @@ public:
     }
 };
 
-enum class UICollectionViewScrollPosition { none, top, centeredVertically, bottom };
+using UICollectionViewScrollPosition = ListScrollPosition;
 
 // A grid of cells from a data source, laid out by a flow layout. Only the cells in the visible
 // rectangle exist as subviews; cells that leave go to the reuse pool and come back through
-// dequeue. Taps on a cell select it (didSelectItemAtIndexPath).
-class UICollectionView : public UIScrollView {
+// dequeue. Taps on a cell select it (didSelectItemAtIndexPath). Tiling, reuse, updates and
+// selection are the shared ListCore's; this class adds the flow layout and the delegate's names.
+class UICollectionView : public UIScrollView, private ListCore<UICollectionViewCell>::Host {
 public:
     using CellFactory = ReusePool<UICollectionViewCell>::Factory;
 
     UICollectionView(const CGRect &frame, std::shared_ptr<UICollectionViewFlowLayout> layout);
     explicit UICollectionView(const CGRect &frame = CGRectZero);
+    ~UICollectionView() override;
     static std::shared_ptr<UICollectionView> make(const CGRect &frame,
                                                   std::shared_ptr<UICollectionViewFlowLayout> layout = nullptr);
 
@@ -107,19 +107,19 @@ public:
     void scrollToItemAtIndexPath(const NSIndexPath &path, UICollectionViewScrollPosition position,
                                  bool animated);
 
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
-    bool allowsMultipleSelection() const { return allowsMultiple_; }
-    void setAllowsMultipleSelection(bool on) { allowsMultiple_ = on; }
-    std::vector<NSIndexPath> indexPathsForSelectedItems() const;
-    void setCellTapHandler(ListCellTapHandler handler) { cellTapHandler_ = std::move(handler); }
+    bool allowsSelection() const { return core_.allowsSelection(); }
+    void setAllowsSelection(bool on) { core_.setAllowsSelection(on); }
+    bool allowsMultipleSelection() const { return core_.allowsMultipleSelection(); }
+    void setAllowsMultipleSelection(bool on) { core_.setAllowsMultipleSelection(on); }
+    std::vector<NSIndexPath> indexPathsForSelectedItems() const { return core_.selectedIndexPaths(); }
+    void setCellTapHandler(ListCellTapHandler handler) { core_.setCellTapHandler(std::move(handler)); }
     void selectItemAtIndexPath(const NSIndexPath &path, bool animated,
                                UICollectionViewScrollPosition position);
     void deselectItemAtIndexPath(const NSIndexPath &path, bool animated);
 
     // How many cells were ever made (the benchmark and tests check reuse).
-    size_t createdCellCount() const { return pool_.createdCount(); }
-    size_t pooledCellCount() const { return pool_.waitingCount(); }
+    size_t createdCellCount() const { return core_.pool().createdCount(); }
+    size_t pooledCellCount() const { return core_.pool().waitingCount(); }
 
     void layoutSubviews() override;
     void touchesEnded(const UITouchSet &touches, const UIEvent *event) override;
@@ -128,25 +128,24 @@ protected:
     void didChangeContentOffset() override;
 
 private:
-    void ensureLayout();
-    void tile();
-    void recycleAll();
-    void tapAt(CGPoint point);
-    void refreshCounts();
+    class FlowAdapter;
+    using Core = ListCore<UICollectionViewCell>;
+
+    long listSectionCount() override;
+    long listItemCount(long section) override;
+    Core::CellPtr listCellFor(const NSIndexPath &path) override;
+    void listInstallCell(const Core::CellPtr &cell) override;
+    void listWillDisplay(const Core::CellPtr &cell, const NSIndexPath &path) override;
+    void listDidEndDisplaying(const Core::CellPtr &cell, const NSIndexPath &path) override;
+    bool listShouldSelect(const NSIndexPath &path) override;
+    void listDidSelect(const NSIndexPath &path) override;
+    void listDidDeselect(const NSIndexPath &path) override;
 
     std::shared_ptr<UICollectionViewFlowLayout> layout_;
+    std::unique_ptr<FlowAdapter> adapter_;
+    // Mutable: the read-only queries bring counts and layout up to date first.
+    mutable Core core_;
     std::weak_ptr<UICollectionViewDataSource> dataSource_;
     std::weak_ptr<UICollectionViewDelegate> delegate_;
-    ReusePool<UICollectionViewCell> pool_;
-    std::map<NSIndexPath, std::shared_ptr<UICollectionViewCell>> visible_;
-    // The delegate's didEndDisplayingCell as the shared recycling wants it (empty: no delegate).
-    std::function<void(const std::shared_ptr<UICollectionViewCell> &, const NSIndexPath &)> didEndDisplaying();
-    std::set<NSIndexPath> selected_;
-    ListCellTapHandler cellTapHandler_;
-    std::vector<long> counts_;
     UIView::Ptr backgroundView_;
-    bool allowsSelection_ = true;
-    bool allowsMultiple_ = false;
-    bool needsReload_ = true;
-    bool tiling_ = false;
 };

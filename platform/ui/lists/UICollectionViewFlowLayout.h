@@ -1,7 +1,6 @@
 #pragma once
 
-#include "NSIndexPath.h"
-#include "platform/ui/core/Geometry.h"
+#include "ListLayout.h"
 
 #include <memory>
 #include <optional>
@@ -11,10 +10,7 @@ class UICollectionView;
 
 enum class UICollectionViewScrollDirection { vertical, horizontal };
 
-struct UICollectionViewLayoutAttributes {
-    NSIndexPath indexPath;
-    CGRect frame;
-};
+using UICollectionViewLayoutAttributes = ListLayoutAttributes;
 
 // Vertical flow: items fill rows left to right within the section insets; full rows spread their
 // spare width evenly between items, a row of one item is centred; rows are as tall as their

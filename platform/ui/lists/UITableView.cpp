@@ -1,7 +1,5 @@
 #include "UITableView.h"
 
-#include "ListCore.h"
-
 #include <algorithm>
 
 // Cells ----------------------------------------------------------------------------------------
@@ -109,12 +107,83 @@ void UITableViewCell::layoutSubviews()
 
 // Table ----------------------------------------------------------------------------------------
 
-UITableView::UITableView(const CGRect &frame, UITableViewStyle style) : UIScrollView(frame), style_(style)
+// Rows one above the other, full width, below the table header view; the footer view follows the
+// last row. Frames are kept in order so a lookup by rectangle is a binary search.
+class UITableView::RowLayout : public ListLayout {
+public:
+    explicit RowLayout(UITableView &table) : table_(table) {}
+    bool isValid() const override { return valid_; }
+    void invalidate() override { valid_ = false; }
+    void prepare(CGFloat width) override
+    {
+        rows_.clear();
+        width_ = width;
+        auto d = table_.tableDelegate();
+        CGFloat y = table_.headerView_ ? table_.headerView_->frame().size.height : 0;
+        const long sections = table_.numberOfSections();
+        for (long s = 0; s < sections; ++s) {
+            const long n = table_.numberOfRowsInSection(s);
+            for (long r = 0; r < n; ++r) {
+                const auto asked = d ? d->heightForRowAtIndexPath(table_, {s, r}) : std::nullopt;
+                const CGFloat h = std::max<CGFloat>(0, asked.value_or(table_.rowHeight_));
+                rows_.push_back({{s, r}, y, h});
+                y += h;
+            }
+        }
+        if (auto footer = table_.footerView_) {
+            CGRect f = footer->frame();
+            f.origin = {0, y};
+            f.size.width = width;
+            footer->setFrame(f);
+            y += f.size.height;
+        }
+        contentSize_ = {width, y};
+        valid_ = true;
+    }
+    CGSize contentSize() const override { return contentSize_; }
+    std::optional<CGRect> frameFor(const NSIndexPath &path) const override
+    {
+        auto it = std::lower_bound(rows_.begin(), rows_.end(), path,
+                                   [](const Row &r, const NSIndexPath &p) { return r.path < p; });
+        if (it == rows_.end() || it->path != path)
+            return std::nullopt;
+        return frameOf(*it);
+    }
+    std::vector<ListLayoutAttributes> itemsIn(const CGRect &rect) const override
+    {
+        std::vector<ListLayoutAttributes> out;
+        if (rect.maxX() <= 0 || rect.minX() >= width_)
+            return out;
+        auto it = std::lower_bound(rows_.begin(), rows_.end(), rect.minY(),
+                                   [](const Row &r, CGFloat top) { return r.y + r.height <= top; });
+        for (; it != rows_.end() && it->y < rect.maxY(); ++it)
+            out.push_back({it->path, frameOf(*it)});
+        return out;
+    }
+
+private:
+    struct Row {
+        NSIndexPath path;
+        CGFloat y, height;
+    };
+    CGRect frameOf(const Row &r) const { return {{0, r.y}, {width_, r.height}}; }
+
+    UITableView &table_;
+    std::vector<Row> rows_;
+    CGSize contentSize_;
+    CGFloat width_ = 0;
+    bool valid_ = false;
+};
+
+UITableView::UITableView(const CGRect &frame, UITableViewStyle style)
+    : UIScrollView(frame), style_(style), rows_(std::make_unique<RowLayout>(*this)), core_(*this, *this, *rows_)
 {
     setAlwaysBounceVertical(true);
     if (style == UITableViewStyle::grouped)
         setBackgroundColor(UIColor::groupTableViewBackgroundColor());
 }
+
+UITableView::~UITableView() = default;
 
 std::shared_ptr<UITableView> UITableView::make(const CGRect &frame, UITableViewStyle style)
 {
@@ -124,23 +193,20 @@ std::shared_ptr<UITableView> UITableView::make(const CGRect &frame, UITableViewS
 void UITableView::setDataSource(const std::weak_ptr<UITableViewDataSource> &ds)
 {
     dataSource_ = ds;
-    needsReload_ = true;
-    setNeedsLayout();
+    core_.setNeedsReload();
 }
 
 void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate> &d)
 {
     delegate_ = d;
     UIScrollView::setDelegate(std::weak_ptr<UIScrollViewDelegate>(d));
-    needsReload_ = true;
-    setNeedsLayout();
+    core_.invalidateLayout();
 }
 
 void UITableView::setRowHeight(CGFloat h)
 {
     rowHeight_ = h;
-    needsReload_ = true;
-    setNeedsLayout();
+    core_.invalidateLayout();
 }
 
 namespace {
@@ -158,13 +224,13 @@ void replaceView(UIView &host, UIView::Ptr &slot, const UIView::Ptr &view)
 void UITableView::setTableHeaderView(const UIView::Ptr &view)
 {
     replaceView(*this, headerView_, view);
-    needsReload_ = true;
+    core_.invalidateLayout();
 }
 
 void UITableView::setTableFooterView(const UIView::Ptr &view)
 {
     replaceView(*this, footerView_, view);
-    needsReload_ = true;
+    core_.invalidateLayout();
 }
 
 void UITableView::setBackgroundView(const UIView::Ptr &view)
@@ -176,82 +242,84 @@ void UITableView::setBackgroundView(const UIView::Ptr &view)
 
 void UITableView::registerCell(const QString &reuseIdentifier, CellFactory factory)
 {
-    pool_.registerFactory(reuseIdentifier, std::move(factory));
+    core_.pool().registerFactory(reuseIdentifier, std::move(factory));
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const QString &reuseIdentifier)
 {
-    return pool_.dequeue(reuseIdentifier);
+    return core_.pool().dequeue(reuseIdentifier);
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const QString &reuseIdentifier,
                                                                                 const NSIndexPath &)
 {
-    if (auto cell = pool_.dequeue(reuseIdentifier))
+    if (auto cell = core_.pool().dequeue(reuseIdentifier))
         return cell;
     return std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, reuseIdentifier);
 }
 
+// The data source and delegate, as the core asks them ------------------------------------------
+
+long UITableView::listSectionCount()
+{
+    auto ds = dataSource();
+    return ds ? ds->numberOfSectionsInTableView(*this) : 0;
+}
+
+long UITableView::listItemCount(long section)
+{
+    auto ds = dataSource();
+    return ds ? ds->numberOfRowsInSection(*this, section) : 0;
+}
+
+UITableView::Core::CellPtr UITableView::listCellFor(const NSIndexPath &path)
+{
+    auto ds = dataSource();
+    return ds ? ds->cellForRowAtIndexPath(*this, path) : nullptr;
+}
+
+void UITableView::listInstallCell(const Core::CellPtr &cell)
+{
+    cell->setSeparator(separatorStyle_ != UITableViewCellSeparatorStyle::none, separatorColor_);
+    // Rows stay below the header and footer views (and above the background view).
+    insertSubview(cell, backgroundView_ ? 1 : 0);
+}
+
+void UITableView::listWillDisplay(const Core::CellPtr &cell, const NSIndexPath &path)
+{
+    if (auto d = tableDelegate())
+        d->willDisplayCell(*this, cell, path);
+}
+
+void UITableView::listDidEndDisplaying(const Core::CellPtr &cell, const NSIndexPath &path)
+{
+    if (auto d = tableDelegate())
+        d->didEndDisplayingCell(*this, cell, path);
+}
+
+void UITableView::listDidSelect(const NSIndexPath &path)
+{
+    if (auto d = tableDelegate())
+        d->didSelectRowAtIndexPath(*this, path);
+}
+
+void UITableView::listDidDeselect(const NSIndexPath &path)
+{
+    if (auto d = tableDelegate())
+        d->didDeselectRowAtIndexPath(*this, path);
+}
+
+// ----------------------------------------------------------------------------------------------
+
 void UITableView::reloadData()
 {
-    needsReload_ = true;
-    selected_.reset();
-    setNeedsLayout();
-}
-
-void UITableView::ensureLayout()
-{
-    if (!needsReload_ || tiling_)
-        return;
-    needsReload_ = false;
-    recycleAll();
-    counts_.clear();
-    rows_.clear();
-    auto ds = dataSource();
-    auto d = tableDelegate();
-    CGFloat y = headerView_ ? headerView_->frame().size.height : 0;
-    if (ds) {
-        const long sections = std::max(0L, ds->numberOfSectionsInTableView(*this));
-        for (long s = 0; s < sections; ++s) {
-            const long n = std::max(0L, ds->numberOfRowsInSection(*this, s));
-            counts_.push_back(n);
-            for (long r = 0; r < n; ++r) {
-                const CGFloat h = std::max<CGFloat>(0, d ? d->heightForRowAtIndexPath(*this, {s, r}).value_or(rowHeight_) : rowHeight_);
-                rows_.push_back({{s, r}, y, h});
-                y += h;
-            }
-        }
-    }
-    if (footerView_) {
-        CGRect f = footerView_->frame();
-        f.origin = {0, y};
-        f.size.width = bounds().size.width;
-        footerView_->setFrame(f);
-        y += f.size.height;
-    }
-    setContentSize({bounds().size.width, y});
-}
-
-std::function<void(const std::shared_ptr<UITableViewCell> &, const NSIndexPath &)>
-UITableView::didEndDisplaying()
-{
-    auto d = tableDelegate();
-    if (!d)
-        return nullptr;
-    return [this, d](const std::shared_ptr<UITableViewCell> &cell, const NSIndexPath &path) {
-        d->didEndDisplayingCell(*this, cell, path);
-    };
-}
-
-void UITableView::recycleAll()
-{
-    ListCore::recycleAll(visible_, pool_, didEndDisplaying());
+    core_.reloadData();
 }
 
 void UITableView::layoutSubviews()
 {
     UIScrollView::layoutSubviews();
-    ensureLayout();
+    core_.ensureLayout();
     if (headerView_) {
         CGRect f = headerView_->frame();
         f.origin = {0, 0};
@@ -260,193 +328,86 @@ void UITableView::layoutSubviews()
     }
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
-    tile();
+    core_.tile();
 }
 
 void UITableView::didChangeContentOffset()
 {
-    ensureLayout();
+    core_.ensureLayout();
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
-    tile();
-}
-
-void UITableView::tile()
-{
-    if (tiling_)
-        return;
-    tiling_ = true;
-    auto keep = shared_from_this();
-    const CGRect b = bounds();
-    std::map<NSIndexPath, CGRect> wanted;
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), b.minY(),
-                               [](const RowFrame &r, CGFloat top) { return r.y + r.height <= top; });
-    for (; it != rows_.end() && it->y < b.maxY(); ++it)
-        wanted[it->path] = {{0, it->y}, {b.size.width, it->height}};
-    std::vector<NSIndexPath> leaving;
-    for (const auto &[path, cell] : visible_)
-        if (!wanted.count(path))
-            leaving.push_back(path);
-    ListCore::recycleAt(visible_, leaving, pool_, didEndDisplaying());
-    auto ds = dataSource();
-    auto d = tableDelegate();
-    for (auto &[path, frame] : wanted) {
-        if (auto found = visible_.find(path); found != visible_.end()) {
-            if (!(found->second->frame() == frame))
-                found->second->setFrame(frame);
-            continue;
-        }
-        if (!ds)
-            break;
-        auto cell = ds->cellForRowAtIndexPath(*this, path);
-        if (!cell)
-            continue;
-        cell->setFrame(frame);
-        cell->setSeparator(separatorStyle_ != UITableViewCellSeparatorStyle::none, separatorColor_);
-        cell->setSelected(selected_ && *selected_ == path);
-        insertSubview(cell, backgroundView_ ? 1 : 0);
-        visible_[path] = cell;
-        if (d)
-            d->willDisplayCell(*this, cell, path);
-    }
-    tiling_ = false;
-}
-
-void UITableView::applyUpdate(const std::vector<NSIndexPath> &paths, bool deleting)
-{
-    ensureLayout();
-    // The selection follows its row (and goes with a deleted one); deleted rows' cells leave the
-    // screen now, the others are laid out again on the next layout pass.
-    if (deleting)
-        ListCore::recycleAt(visible_, paths, pool_, didEndDisplaying());
-    const auto move = [&](const NSIndexPath &p) -> std::optional<NSIndexPath> {
-        return deleting ? ListCore::afterDelete(p, paths) : std::optional(ListCore::afterInsert(p, paths));
-    };
-    visible_ = ListCore::remapKeys(visible_, move);
-    if (selected_)
-        selected_ = move(*selected_);
-    needsReload_ = true; // measures the rows again; the selection stays as moved
-    setNeedsLayout();
+    core_.tile();
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
-    applyUpdate(paths, true);
+    core_.deleteItems(paths);
 }
 
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath> &paths)
 {
-    applyUpdate(paths, false);
+    core_.insertItems(paths);
 }
 
 long UITableView::numberOfSections() const
 {
-    const_cast<UITableView *>(this)->ensureLayout();
-    return long(counts_.size());
+    return core_.numberOfSections();
 }
 
 long UITableView::numberOfRowsInSection(long section) const
 {
-    const_cast<UITableView *>(this)->ensureLayout();
-    return section >= 0 && size_t(section) < counts_.size() ? counts_[size_t(section)] : 0;
+    return core_.numberOfItems(section);
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSIndexPath &path) const
 {
-    auto it = visible_.find(path);
-    return it == visible_.end() ? nullptr : it->second;
+    return core_.cellAt(path);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell *cell) const
 {
-    for (auto &[path, c] : visible_)
-        if (c.get() == cell)
-            return path;
-    return std::nullopt;
+    return core_.indexPathOf(cell);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) const
 {
-    const_cast<UITableView *>(this)->ensureLayout();
-    for (auto &r : rows_)
-        if (point.y >= r.y && point.y < r.y + r.height)
-            return r.path;
-    return std::nullopt;
+    return core_.indexPathAt(point);
 }
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const
 {
-    std::vector<std::shared_ptr<UITableViewCell>> out;
-    for (auto &[path, cell] : visible_)
-        out.push_back(cell);
-    return out;
+    return core_.visibleCells();
 }
 
 std::optional<CGRect> UITableView::rectForRowAtIndexPath(const NSIndexPath &path) const
 {
-    const_cast<UITableView *>(this)->ensureLayout();
-    for (auto &r : rows_)
-        if (r.path == path)
-            return CGRect{{0, r.y}, {bounds().size.width, r.height}};
-    return std::nullopt;
+    return core_.frameFor(path);
 }
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath &path, UITableViewScrollPosition position, bool animated)
 {
-    auto rect = rectForRowAtIndexPath(path);
-    if (!rect)
-        return;
-    const CGRect b = bounds();
-    CGPoint o = contentOffset();
-    switch (position) {
-    case UITableViewScrollPosition::top: o.y = rect->minY(); break;
-    case UITableViewScrollPosition::middle: o.y = rect->midY() - b.size.height / 2; break;
-    case UITableViewScrollPosition::bottom: o.y = rect->maxY() - b.size.height; break;
-    case UITableViewScrollPosition::none:
-        scrollRectToVisible(*rect, animated);
-        return;
-    }
-    o.y = std::clamp(o.y, minimumContentOffset().y, maximumContentOffset().y);
-    setContentOffset(o, animated);
+    core_.scrollTo(path, position, animated);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForSelectedRow() const
 {
-    return selected_;
+    const auto selected = core_.selectedIndexPaths();
+    return selected.empty() ? std::nullopt : std::optional(selected.front());
 }
 
 void UITableView::selectRowAtIndexPath(const NSIndexPath &path, bool animated, UITableViewScrollPosition position)
 {
-    if (selected_ && *selected_ != path)
-        deselectRowAtIndexPath(*selected_, animated);
-    selected_ = path;
-    if (auto cell = cellForRowAtIndexPath(path))
-        cell->setSelected(true, animated);
-    if (position != UITableViewScrollPosition::none)
-        scrollToRowAtIndexPath(path, position, animated);
+    core_.select(path, animated, position);
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath &path, bool animated)
 {
-    if (selected_ && *selected_ == path)
-        selected_.reset();
-    if (auto cell = cellForRowAtIndexPath(path))
-        cell->setSelected(false, animated);
+    core_.deselect(path, animated);
 }
 
 void UITableView::touchesEnded(const UITouchSet &touches, const UIEvent *)
 {
-    if (touches.empty() || !allowsSelection_)
+    if (touches.empty())
         return;
-    auto keep = shared_from_this();
-    const CGPoint p = (*touches.begin())->locationInView(std::static_pointer_cast<UIView>(shared_from_this()));
-    auto path = indexPathForRowAtPoint(p);
-    if (!path)
-        return;
-    selectRowAtIndexPath(*path, true, UITableViewScrollPosition::none);
-    if (cellTapHandler_)
-        if (auto cell = cellForRowAtIndexPath(*path))
-            cellTapHandler_(cell);
-    if (auto d = tableDelegate())
-        d->didSelectRowAtIndexPath(*this, *path);
+    core_.tapAt((*touches.begin())->locationInView(std::static_pointer_cast<UIView>(shared_from_this())));
 }

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "ReusePool.h"
+#include "ListCore.h"
 #include "UIScrollView.h"
 #include "platform/ui/controls/UIImageView.h"
 #include "platform/ui/controls/UILabel.h"
 
-#include "NSIndexPath.h"
-
-#include <map>
 #include <optional>
-#include <set>
 
 class UITableView;
 
@@ -89,15 +85,18 @@ public:
 
 enum class UITableViewStyle { plain, grouped };
 enum class UITableViewCellSeparatorStyle { none, singleLine };
-enum class UITableViewScrollPosition { none, top, middle, bottom };
+using UITableViewScrollPosition = ListScrollPosition;
 
 // Rows of cells from a data source, one above the other (row height from the delegate or
-// rowHeight); only visible rows have cells. Taps select rows.
-class UITableView : public UIScrollView {
+// rowHeight) between the table's header and footer views; only visible rows have cells. Taps
+// select rows. Tiling, reuse, updates and selection are the shared ListCore's; this class adds
+// the row layout, separators and the delegate's names.
+class UITableView : public UIScrollView, private ListCore<UITableViewCell>::Host {
 public:
     using CellFactory = ReusePool<UITableViewCell>::Factory;
 
     explicit UITableView(const CGRect &frame = CGRectZero, UITableViewStyle style = UITableViewStyle::plain);
+    ~UITableView() override;
     static std::shared_ptr<UITableView> make(const CGRect &frame = CGRectZero,
                                              UITableViewStyle style = UITableViewStyle::plain);
 
@@ -140,14 +139,14 @@ public:
     std::optional<CGRect> rectForRowAtIndexPath(const NSIndexPath &path) const;
     void scrollToRowAtIndexPath(const NSIndexPath &path, UITableViewScrollPosition position, bool animated);
 
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
+    bool allowsSelection() const { return core_.allowsSelection(); }
+    void setAllowsSelection(bool on) { core_.setAllowsSelection(on); }
     std::optional<NSIndexPath> indexPathForSelectedRow() const;
-    void setCellTapHandler(ListCellTapHandler handler) { cellTapHandler_ = std::move(handler); }
+    void setCellTapHandler(ListCellTapHandler handler) { core_.setCellTapHandler(std::move(handler)); }
     void selectRowAtIndexPath(const NSIndexPath &path, bool animated, UITableViewScrollPosition position);
     void deselectRowAtIndexPath(const NSIndexPath &path, bool animated);
 
-    size_t createdCellCount() const { return pool_.createdCount(); }
+    size_t createdCellCount() const { return core_.pool().createdCount(); }
 
     void layoutSubviews() override;
     void touchesEnded(const UITouchSet &touches, const UIEvent *event) override;
@@ -156,32 +155,27 @@ protected:
     void didChangeContentOffset() override;
 
 private:
-    void ensureLayout();
-    void tile();
-    void recycleAll();
+    class RowLayout;
+    using Core = ListCore<UITableViewCell>;
 
-    struct RowFrame {
-        NSIndexPath path;
-        CGFloat y, height;
-    };
+    long listSectionCount() override;
+    long listItemCount(long section) override;
+    Core::CellPtr listCellFor(const NSIndexPath &path) override;
+    void listInstallCell(const Core::CellPtr &cell) override;
+    void listWillDisplay(const Core::CellPtr &cell, const NSIndexPath &path) override;
+    void listDidEndDisplaying(const Core::CellPtr &cell, const NSIndexPath &path) override;
+    void listDidSelect(const NSIndexPath &path) override;
+    void listDidDeselect(const NSIndexPath &path) override;
+
     UITableViewStyle style_;
+    std::unique_ptr<RowLayout> rows_;
+    // Mutable: the read-only queries bring counts and layout up to date first.
+    mutable Core core_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
     std::weak_ptr<UITableViewDelegate> delegate_;
-    ReusePool<UITableViewCell> pool_;
-    std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
-    // The delegate's didEndDisplayingCell as the shared recycling wants it (empty: no delegate).
-    std::function<void(const std::shared_ptr<UITableViewCell> &, const NSIndexPath &)> didEndDisplaying();
-    void applyUpdate(const std::vector<NSIndexPath> &paths, bool deleting);
-    std::optional<NSIndexPath> selected_;
-    ListCellTapHandler cellTapHandler_;
-    std::vector<RowFrame> rows_;
-    std::vector<long> counts_;
     UIView::Ptr headerView_, footerView_, backgroundView_;
     CGFloat rowHeight_ = 44;
     CGFloat estimatedRowHeight_ = 0;
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
     std::optional<UIColor> separatorColor_;
-    bool allowsSelection_ = true;
-    bool needsReload_ = true;
-    bool tiling_ = false;
 };
