@@ -1,0 +1,47 @@
+#include "AppTestCase.h"
+
+#include "model/Favourites.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <QFile>
+
+namespace {
+
+// The favourites a saved file holds: texts stored as ASCII and as UTF-16 (with a surrogate pair),
+// empty texts and lists, a series' episodes, and texts shared between records.
+MovieList savedFavourites()
+{
+    const QString desc = QString::fromUtf8("قصة \xF0\x9F\x8E\xAC في الصحراء");
+    return {
+        std::make_shared<MovieModel>(QString::fromUtf8("فيلم"), "https://p.example/1.jpg", desc, "7.5", "",
+                                     QStringList{"https://v.example/1", "", "b"}, "Drama", "2019", "ar",
+                                     "", "-Nk1", "movie", QList<QStringList>{}),
+        std::make_shared<MovieModel>(QString::fromUtf8("Caf\xC3\xA9 series"), "", desc, "8", "yt", QStringList{},
+                                     QString::fromUtf8("دراما"), "2019", "ar", "new", "-Nk2", "series",
+                                     QList<QStringList>{{"e1a", "e1b"}, {}, {""}}),
+    };
+}
+
+QByteArray fixture()
+{
+    QFile f(QStringLiteral(MIRVO_TEST_DIR "/favourites.bplist"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FavouritesFileTest : public AppTestCase {};
+
+// A list saved by an earlier build reads back exactly, and saving it again writes the same bytes.
+TEST_F(FavouritesFileTest, ASavedListReadsBackAndIsWrittenByteForByte)
+{
+    const MovieList expected = savedFavourites();
+    const QByteArray saved = fixture();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(*Favourites::encode(expected), saved);
+    const auto read = Favourites::decode(saved);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ((*read)[i]->encoded(), expected[i]->encoded()) << i;
+}
