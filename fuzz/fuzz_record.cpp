@@ -1,8 +1,7 @@
 // fuzz-links: mirvo_model
 // The record rule on arbitrary JSON: a database value either makes a MovieModel or is skipped,
 // never a crash; a model it makes survives the favourites encoding unchanged.
-#include "model/MovieModel.h"
-#include "platform/foundation/PropertyList.h"
+#include "model/Favourites.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,12 +16,11 @@ void check(const QJsonValue &value)
     const auto movie = MovieModel::fromRecord(value, QStringLiteral("k"));
     if (!movie)
         return;
-    const auto bytes = PropertyList::binaryData(movie->encoded());
+    const auto bytes = Favourites::encode({movie});
     if (!bytes)
         return; // a text with no property-list form is refused, never stored altered
-    const auto root = PropertyList::fromBinaryData(*bytes);
-    const auto back = root ? MovieModel::decode(*root) : std::nullopt;
-    if (!back || back->encoded() != movie->encoded())
+    const auto back = Favourites::decode(*bytes);
+    if (!back || back->size() != 1 || back->front()->encoded() != movie->encoded())
         std::abort();
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/Favourites.h"
 
+#include "model/MovieModelDecoder.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -20,15 +21,18 @@ std::optional<QByteArray> encode(const MovieList &list)
 
 std::optional<MovieList> decode(const QByteArray &data)
 {
-    const auto root = PropertyList::fromBinaryData(data);
-    if (!root || root->typeId() != QMetaType::QVariantList)
+    // Straight from the bytes into the models: no QVariant per record, field or text.
+    const auto doc = PropertyList::Document::open(data);
+    if (!doc || doc->kind(doc->top()) != PropertyList::Document::Kind::array)
         return std::nullopt;
+    MovieModelDecoder decoder(*doc);
     MovieList list;
-    for (const QVariant &element : root->toList()) {
-        auto movie = MovieModel::decode(element);
+    list.reserve(doc->count(doc->top()));
+    for (uint32_t i = 0; i < doc->count(doc->top()); ++i) {
+        auto movie = decoder.decode(doc->element(doc->top(), i));
         if (!movie)
             return std::nullopt;
-        list.push_back(std::make_shared<MovieModel>(std::move(*movie)));
+        list.push_back(std::move(movie));
     }
     return list;
 }

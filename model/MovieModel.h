@@ -41,10 +41,9 @@ public:
     // required key missing, a value of another type, a film without links): the caller skips it.
     static std::shared_ptr<MovieModel> fromRecord(const QJsonValue &value, const QString &key);
 
-    // The encoded form: a dictionary with all thirteen keys, empty values included.
+    // The encoded form: a dictionary with all thirteen keys, empty values included. It is read
+    // back by MovieModelDecoder.
     QVariantMap encoded() const;
-    // Strict: every key must be there with its exact type.
-    static std::optional<MovieModel> decode(const QVariant &encoded);
 
     QString title;
     QString image;

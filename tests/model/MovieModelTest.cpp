@@ -103,9 +103,9 @@ TEST_F(MovieModelTest, EncodedFormHoldsAllThirteenKeysAndRoundTrips)
     const QVariantMap e = m.encoded();
     EXPECT_EQ(e.keys(), (QStringList{"desc", "epis", "image", "key", "lang", "lnks", "model",
                                      "rate", "tag", "title", "trail", "type", "year"}));
-    auto back = MovieModel::decode(e);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->encoded(), e);
+    auto back = Favourites::decode(*Favourites::encode({std::make_shared<MovieModel>(m)}));
+    ASSERT_TRUE(back && back->size() == 1);
+    EXPECT_EQ(back->front()->encoded(), e);
 }
 
 TEST_F(MovieModelTest, FavouritesKeepAddingOrderAndReadersShowNewestFirst)
