@@ -71,41 +71,6 @@ void BM_FavouritesDecode(benchmark::State &state)
 }
 BENCHMARK(BM_FavouritesDecode)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-MovieList sampleList(int64_t n);
-void BM_TmpParts(benchmark::State &state)
-{
-    const MovieList list = sampleList(10000);
-    const QByteArray data = *Favourites::encode(list);
-    for (auto _ : state) {
-        if (state.range(0) == 0) {
-            auto root = PropertyList::fromBinaryData(data);
-            benchmark::DoNotOptimize(root);
-        } else if (state.range(0) == 1) {
-            benchmark::DoNotOptimize(Favourites::encode(list));
-        }
-    }
-}
-BENCHMARK(BM_TmpParts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-MovieList sampleList(int64_t n)
-{
-    MovieList list;
-    for (int64_t i = 0; i < n; ++i) {
-        auto m = std::make_shared<MovieModel>();
-        m->title = QStringLiteral("فيلم رقم %1").arg(i);
-        m->image = QStringLiteral("https://example.invalid/posters/%1.jpg").arg(i);
-        m->desc = QStringLiteral("قصة مشوقة تدور أحداثها في الصحراء، حيث يواجه الأبطال ماضيهم.");
-        m->rate = "7.5";
-        m->type = "اكشن";
-        m->year = "2019";
-        m->lang = "ar";
-        m->key = QStringLiteral("-Nk%1").arg(i, 17, 10, QLatin1Char('0'));
-        m->model = "movie";
-        m->lnks = {QStringLiteral("https://example.invalid/watch/%1").arg(i), "https://example.invalid/b"};
-        list.push_back(m);
-    }
-    return list;
-}
-
 // 1 MB inputs the decoder must refuse (or read) quickly: random bytes behind a valid-looking
 // header and trailer, one array naming one object 500,000 times, and bytes flipped in a list.
 QByteArray hostile(int64_t kind)

@@ -88,7 +88,8 @@ std::shared_ptr<MovieModel> MovieModelDecoder::decode(Document::Ref record)
         const Document::Ref value = values[size_t(f)];
         if (doc_.kind(value) != Kind::text)
             return nullptr;
-        movie.get()->*textFields()[size_t(f)].member = doc_.text(value);
+        // Copied, then moved in: both inline, where copy assignment is a call into Qt.
+        movie.get()->*textFields()[size_t(f)].member = QString(doc_.text(value));
     }
     if (!textList(values[kLinks], movie->lnks) || doc_.kind(values[kEpisodes]) != Kind::array)
         return nullptr;

@@ -120,7 +120,7 @@ bool Document::locate(uint64_t index)
             text = QString::fromLatin1(reinterpret_cast<const char *>(d() + at), qsizetype(n));
             break;
         }
-        text.resize(qsizetype(n));
+        text = QString(qsizetype(n), Qt::Uninitialized);
         qFromBigEndian<char16_t>(d() + at, qsizetype(n), text.data());
         if (!isWritableText(text))
             return false;

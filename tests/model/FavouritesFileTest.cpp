@@ -45,3 +45,37 @@ TEST_F(FavouritesFileTest, ASavedListReadsBackAndIsWrittenByteForByte)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ((*read)[i]->encoded(), expected[i]->encoded()) << i;
 }
+
+// Records are read straight from the bytes: each still needs every key with its type, and keys
+// the app does not know are ignored whatever they hold.
+TEST_F(FavouritesFileTest, ARecordNeedsEveryKeyWithItsType)
+{
+    const QVariantMap good = savedFavourites()[1]->encoded();
+    const auto decodes = [](const QVariantMap &record) {
+        const auto list = Favourites::decode(*PropertyList::binaryData(QVariantList{record}));
+        return list && list->size() == 1;
+    };
+    ASSERT_TRUE(decodes(good));
+    QVariantMap extra = good;
+    extra.insert("note", QVariantMap{{"deep", QVariantList{qint64(1), 2.5, true, QByteArray("x")}}});
+    EXPECT_TRUE(decodes(extra)) << "other keys are ignored";
+    for (const QString &key : good.keys()) {
+        QVariantMap lacking = good, number = good;
+        lacking.remove(key);
+        number.insert(key, qint64(7));
+        EXPECT_FALSE(decodes(lacking)) << key.toStdString();
+        EXPECT_FALSE(decodes(number)) << key.toStdString();
+    }
+    const std::vector<std::pair<QString, QVariant>> wrong = {
+        {"title", QVariantList{QString("T")}},           // a list where text belongs
+        {"lnks", QVariantList{QString("a"), qint64(1)}}, // a link that is not text
+        {"lnks", QString("a")},
+        {"epis", QVariantList{QVariantList{QString("a")}, QString("b")}}, // an episode that is not a list
+        {"epis", QVariantList{QVariantList{QVariantList{}}}},
+    };
+    for (const auto &[key, value] : wrong) {
+        QVariantMap record = good;
+        record.insert(key, value);
+        EXPECT_FALSE(decodes(record)) << key.toStdString();
+    }
+}
