@@ -79,3 +79,21 @@ TEST_F(FavouritesFileTest, ARecordNeedsEveryKeyWithItsType)
         EXPECT_FALSE(decodes(record)) << key.toStdString();
     }
 }
+
+// The whole file is checked, not only what the records' fields read: a value the reader refuses
+// under a key no field reads still refuses the list.
+TEST_F(FavouritesFileTest, ABadValueUnderAnUnknownKeyRefusesTheList)
+{
+    QVariantMap record = savedFavourites()[0]->encoded();
+    record.insert("note", QString("zz-hostile"));
+    const QByteArray good = *PropertyList::binaryData(QVariantList{record});
+    const qsizetype at = good.indexOf("zz-hostile");
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(uint8_t(good[at - 1]), 0x5A) << "a ten-character ASCII text";
+    ASSERT_TRUE(Favourites::decode(good));
+    QByteArray date = good, nul = good;
+    date[at - 1] = char(0x33); // a date, which the app never stores
+    nul[at + 2] = '\0';        // a text that could not be written back
+    EXPECT_FALSE(Favourites::decode(date));
+    EXPECT_FALSE(Favourites::decode(nul));
+}
