@@ -1,6 +1,7 @@
 // The home feed as the app shows it (the storyboard's tab bar, navigation bar and home grid of
 // MovieCells), scrolled frame by frame offscreen at scale 2: each frame scrolls, runs the run
-// loop's turn (animations, image completions), lays out and paints the whole window.
+// loop's turn (animations, image completions), lays out and paints the window as the window host
+// does (FrameRenderer: the kept frame brought up to date).
 //
 // - HomeGridCachedPosters: 1,000 items whose 60 posters are already decoded in the memory cache,
 //   scrolled through twice (the counters without a prefix are the second pass). Goals: median
@@ -25,7 +26,7 @@
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
-#include "platform/ui/render/UIRenderer.h"
+#include "platform/ui/render/FrameRenderer.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
 
 #include <benchmark/benchmark.h>
@@ -170,8 +171,8 @@ public:
             grid_->scrollByWheel(0, dy);
         clock_->advance(kFrame);
         window_->layoutIfNeeded();
-        QImage shot = UIRenderer::renderWindow(window_, 2);
-        benchmark::DoNotOptimize(shot.constBits());
+        renderer_.render(window_, 2);
+        benchmark::DoNotOptimize(renderer_.frame().constBits());
         return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
     }
     bool atEnd() const { return grid_->contentOffset().y >= grid_->maximumContentOffset().y; }
@@ -194,6 +195,7 @@ private:
     QTemporaryDir dir_;
     std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<UIWindow> window_;
+    FrameRenderer renderer_;
     std::shared_ptr<HomeViewController> home_;
     std::shared_ptr<UICollectionView> grid_;
     std::vector<QString> urls_;

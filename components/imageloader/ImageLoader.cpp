@@ -11,7 +11,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -40,6 +44,12 @@ struct ImageLoader::Impl {
     quint64 generation = 0;
     int writesSinceTrim = kWritesBetweenTrims; // trims at the first write after start
     QNetworkAccessManager *network = nullptr;
+    // Decoding has threads of its own: Qt's painting splits large blends over the global pool, and
+    // the main thread waits for those pieces; queued behind poster decodes, that wait made the
+    // slowest frames while scrolling.
+    QThreadPool workers;
+
+    Impl() { workers.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
 
     Source sourceOf(const QUrl &url) const;
     QString diskFolder() const { return AppHome::caches() + QStringLiteral("/images"); }
@@ -83,7 +93,7 @@ Source ImageLoader::Impl::sourceOf(const QUrl &url) const
 
 void ImageLoader::Impl::runInWorker(const QString &key, quint64 gen, std::function<QImage()> work)
 {
-    (void)QtConcurrent::run([this, key, gen, work = std::move(work)] {
+    (void)QtConcurrent::run(&workers, [this, key, gen, work = std::move(work)] {
         QImage image = work();
         NSRunLoop::dispatchMain([this, key, gen, image = std::move(image)] {
             finish(key, gen, image);
@@ -112,7 +122,7 @@ void ImageLoader::Impl::start(const QUrl &url, const QString &key)
     case Source::Network: {
         // The disk cache is tried first, off the main thread; only a miss goes to the network.
         const QString folder = diskFolder();
-        (void)QtConcurrent::run([this, url, key, gen, folder] {
+        (void)QtConcurrent::run(&workers, [this, url, key, gen, folder] {
             QImage image = decodeImageBytes(ImageDiskCache::read(folder, key));
             NSRunLoop::dispatchMain([this, url, key, gen, image = std::move(image)] {
                 if (!image.isNull() || gen != generation)

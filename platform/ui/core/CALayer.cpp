@@ -367,7 +367,9 @@ void CAGradientLayer::paintContents(QPainter &painter) const
         painter.fillRect(b.toQt(), QBrush(gradient()));
         return;
     }
-    const QSize pixels = t.mapRect(b.toQt()).toAlignedRect().size();
+    const QRectF onDevice = t.mapRect(b.toQt());
+    const QRect aligned = onDevice.toAlignedRect();
+    const QSize pixels = aligned.size();
     if (pixels.isEmpty())
         return;
     const bool same = painted_.pixels == pixels && painted_.bounds == b && painted_.colors == colors_
@@ -383,5 +385,12 @@ void CAGradientLayer::paintContents(QPainter &painter) const
         ip.end();
         painted_ = {colors_, locations_, startPoint_, endPoint_, b, pixels, std::move(image)};
     }
-    painter.drawImage(b.toQt(), painted_.image);
+    // Drawn pixel for pixel, unfiltered: a scaled or smooth draw is blended span by span over Qt's
+    // thread pool, a hand-off (and a wait behind image decoding) on every frame.
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRect(onDevice, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(aligned.topLeft(), painted_.image);
+    painter.restore();
 }

@@ -175,7 +175,12 @@ QRegion FrameRenderer::render(const std::shared_ptr<UIWindow> &window, double sc
             region = *partial;
     }
     if (everything) {
-        frame_ = UIRenderer::renderWindow(window, scale);
+        // Painted over the kept frame: a new frame-sized image on every frame touched fresh pages
+        // (a page fault each 4 KB), which made the slowest frames while scrolling.
+        if (frame_.size() != size || frame_.format() != QImage::Format_ARGB32_Premultiplied)
+            frame_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&frame_);
+        UIRenderer::paintWindow(p, window, scale);
         region = QRegion(frame_.rect());
     } else if (!region.isEmpty()) {
         QPainter p(&frame_);

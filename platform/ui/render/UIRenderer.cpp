@@ -126,6 +126,15 @@ const QImage &resampled(const QImage &image, QSize size, const std::optional<QCo
     return *kept;
 }
 
+// For an image drawn pixel for pixel at a whole device position, where filtering changes nothing.
+// With the smooth hint on, Qt blends even such an image span by span, split over the global thread
+// pool: a hand-off per image, and a wait behind whatever else runs there (image decoding), which
+// made the slowest frames while scrolling. Without it the image is blitted.
+void unfiltered(QPainter &p)
+{
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
 // Layers being painted whose size or transform is animating, on this thread.
 thread_local int movingLayers = 0;
 
@@ -151,6 +160,7 @@ void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
             const QImage &drawn = resampled(source, size, layer.contentsTint());
             p.save();
             p.resetTransform();
+            unfiltered(p);
             p.drawImage(QPointF(std::round(device.x()), std::round(device.y())), drawn);
             p.restore();
             return;
@@ -277,6 +287,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
                            {layer.shadowOffset().width, layer.shadowOffset().height});
     }
     p.resetTransform();
+    unfiltered(p);
     p.drawImage(device.topLeft(), off);
     p.restore();
 }
