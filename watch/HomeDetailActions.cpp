@@ -137,6 +137,11 @@ void HomeDetailViewController::stopResolutions()
     resolutions_.clear();
 }
 
+bool HomeDetailViewController::isResolving() const
+{
+    return std::any_of(resolutions_.begin(), resolutions_.end(), [](const auto &r) { return !r->isFinished(); });
+}
+
 void HomeDetailViewController::stopButtonSpinner(Button which)
 {
     if (auto b = button(which))

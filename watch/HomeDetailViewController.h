@@ -78,6 +78,9 @@ public:
     void downloadResolvedLink(const QString &page, NSRange range, int episode);
     void startDownload(const QString &fileURL, int episode);
     void stopButtonSpinner(Button which);
+    // Whether a page resolution is still loading or searching pages (off the main thread); once
+    // it is not, what it found has been handed to the button.
+    bool isResolving() const;
 
     // The file name a download of this title (episode 0: the film) is stored under: safe for the
     // file system, the same for the existence test and the download itself.

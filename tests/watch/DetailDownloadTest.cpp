@@ -74,7 +74,7 @@ protected:
         advance(HomeDetailViewController::kResolveDelay);
         waitFor([&] { return server.requested().count("/page") > requests; }, 5);
         requests = server.requested().count("/page");
-        waitFor([] { return false; }, 0.3);
+        waitFor([&] { return !detail->isResolving(); }, 5);
         advance(HomeDetailViewController::kRevertDelay);
         advance(SpinnerButton::kGrowSeconds);
     }

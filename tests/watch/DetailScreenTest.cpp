@@ -163,7 +163,7 @@ TEST_F(DetailScreenTest, WatchPlaysTheStreamOnceTheButtonIsBack)
     EXPECT_TRUE(server.requested().isEmpty()) << "resolution waits half a second";
     advance(HomeDetailViewController::kResolveDelay);
     ASSERT_TRUE(waitFor([&] { return server.requested().contains("/page"); }));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return !detail->isResolving(); }));
     EXPECT_FALSE(shownPlayer()) << "never under a spinning button";
     advance(HomeDetailViewController::kRevertDelay);
     EXPECT_FALSE(shownPlayer());
@@ -182,7 +182,7 @@ TEST_F(DetailScreenTest, WithoutAStreamTheButtonSpinsForSevenSeconds)
     press(detail->transBt);
     advance(HomeDetailViewController::kResolveDelay);
     ASSERT_TRUE(waitFor([&] { return server.requested().contains("/page"); }));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return !detail->isResolving(); }));
     advance(HomeDetailViewController::kForcedStopDelay - HomeDetailViewController::kResolveDelay - 0.1);
     EXPECT_TRUE(detail->transBt.lock()->isSpinning());
     advance(0.1 + HomeDetailViewController::kRevertDelay + SpinnerButton::kGrowSeconds);
@@ -213,7 +213,7 @@ TEST_F(DetailScreenTest, SeriesShowsItsEpisodeSheet)
     advance(1);
     EXPECT_TRUE(detail->transBt.lock()->isSpinning());
     ASSERT_TRUE(waitFor([&] { return server.requested().contains("/ep2"); }));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return !detail->isResolving(); }));
     advance(1.5);
     ASSERT_TRUE(shownPlayer());
     EXPECT_EQ(detail->player->currentItem()->URL(), QUrl(server.url("/media/ep2.mp4")));
