@@ -267,3 +267,47 @@ TEST_F(ListTests, GridReportsEveryCellThatLeavesTheScreen)
     EXPECT_EQ(source->ended, (std::vector<NSIndexPath>{{0, 0}}));
 }
 } // namespace
+
+namespace {
+// Rows of the delegate's heights between a header and a footer view.
+class TallSecondRow : public Rows {
+public:
+    std::optional<CGFloat> heightForRowAtIndexPath(UITableView &, const NSIndexPath &p) override
+    {
+        return p.row() == 1 ? std::optional<CGFloat>(80) : std::nullopt;
+    }
+};
+} // namespace
+
+TEST_F(ListTests, TableRowsSitBetweenHeaderAndFooterAtTheDelegatesHeights)
+{
+    auto window = makeWindow();
+    auto table = UITableView::make(CGRectMake(0, 0, 375, 440));
+    auto rows = std::make_shared<TallSecondRow>();
+    rows->count = 3;
+    table->setTableHeaderView(UIView::make(CGRectMake(0, 0, 10, 100)));
+    table->setTableFooterView(UIView::make(CGRectMake(0, 0, 10, 30)));
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->frame(), CGRectMake(0, 100, 375, 44));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->frame(), CGRectMake(0, 144, 375, 80));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2})->frame(), CGRectMake(0, 224, 375, 44));
+    EXPECT_EQ(table->tableHeaderView()->frame(), CGRectMake(0, 0, 375, 100));
+    EXPECT_EQ(table->tableFooterView()->frame(), CGRectMake(0, 268, 375, 30));
+    EXPECT_EQ(table->contentSize(), (CGSize{375, 298}));
+
+    window->tapAt({100, 50}); // the header
+    window->tapAt({100, 280}); // the footer
+    EXPECT_TRUE(rows->selected.empty());
+    window->tapAt({100, 220}); // the tall row's lower part
+    EXPECT_EQ(rows->selected, (std::vector<long>{1}));
+
+    // A wider table lays its rows and footer out again at the new width.
+    table->setFrame(CGRectMake(0, 0, 414, 440));
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2})->frame(), CGRectMake(0, 224, 414, 44));
+    EXPECT_EQ(table->tableFooterView()->frame().size.width, 414);
+}
