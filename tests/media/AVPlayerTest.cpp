@@ -60,7 +60,7 @@ TEST_F(AVPlayerTest, ReleasingThePlayerFromTheEndNotificationIsSafe)
     player->play();
     ASSERT_TRUE(waitFor([&] { return ended; }, 20));
     EXPECT_EQ(player, nullptr);
-    waitFor([] { return false; }, 0.2); // let Qt delete the media player
+    AVPlayer::tearDownReleasedPlayers(); // its pipeline stops before the next test
 }
 
 TEST_F(AVPlayerTest, BundledMoviesPlayFromTheCompiledInResources)
