@@ -1,7 +1,7 @@
 #include "browse/CategDetailViewController.h"
 
 #include "HelperMethods/AppUtility.h"
-#include "browse/BrowseProgress.h"
+#include "components/hud/HUD.h"
 #include "browse/PrefixQuery.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,7 +18,7 @@ CategDetailViewController::CategDetailViewController() : nc(&NSNotificationCente
 void CategDetailViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    BrowseProgress::show();
+    ProgressHUD::show();
     ref = Database::database()->reference();
     fetchMovies();
     auto grid = myCollectionView.lock();
@@ -51,7 +51,7 @@ void CategDetailViewController::showReply(const DataSnapshot &snapshot)
     std::reverse(movieList.begin(), movieList.end());
     if (auto grid = myCollectionView.lock())
         grid->reloadData();
-    BrowseProgress::hide();
+    ProgressHUD::hide();
 }
 
 void CategDetailViewController::viewDidAppear(bool animated)

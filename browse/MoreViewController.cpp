@@ -2,7 +2,7 @@
 
 #include "HelperMethods/AppUtility.h"
 #include "Sources/CardAlert/CardAlertController.h"
-#include "browse/BrowseProgress.h"
+#include "components/hud/HUD.h"
 #include "components/backend/BackendConfiguration.h"
 #include "components/push/PushRegistration.h"
 #include "platform/foundation/NSURL.h"
@@ -101,7 +101,7 @@ void MoreViewController::sendSuggestion(CardAlertController &alert)
     // without one rather than not at all.
     if (const auto token = registrationToken())
         entry.child(QStringLiteral("token")).setValue(*token);
-    BrowseProgress::showSuccess();
+    ProgressHUD::showSuccess();
 }
 
 MIRVO_REGISTER_CLASS(MoreViewController, UIViewController)

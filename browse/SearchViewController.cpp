@@ -1,7 +1,7 @@
 #include "browse/SearchViewController.h"
 
 #include "HelperMethods/AppUtility.h"
-#include "browse/BrowseProgress.h"
+#include "components/hud/HUD.h"
 #include "browse/PrefixQuery.h"
 #include "components/database/DatabaseOrdering.h"
 #include "platform/ui/controllers/UINavigationItem.h"
@@ -122,14 +122,14 @@ void SearchViewController::didSelectRowAtIndexPath(UITableView &, const NSIndexP
 
 void SearchViewController::openMovie(const QString &title)
 {
-    BrowseProgress::show();
+    ProgressHUD::show();
     auto self = sharedAs<SearchViewController>();
     prefixQuery(ref->child(QStringLiteral("Home")), QStringLiteral("title"), title)
         .observeSingleEventOfType(DataEventType::value, [self, title](const DataSnapshot &snapshot) {
             auto movie = pickRecord(snapshot, title);
             if (movie)
                 self->currenty = movie;
-            BrowseProgress::hide();
+            ProgressHUD::hide();
             if (movie)
                 self->performSegueWithIdentifier(QStringLiteral("movie"), self);
         });

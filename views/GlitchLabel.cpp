@@ -1,6 +1,7 @@
 #include "views/GlitchLabel.h"
 
 #include "platform/ui/core/UIGraphics.h"
+#include "platform/ui/core/UIScreen.h"
 #include "views/LightenBlend.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 GlitchLabel::GlitchLabel(const CGRect &frame)
@@ -77,13 +79,9 @@ void GlitchLabel::drawTextInRect(const CGRect &rect)
 
 UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) const
 {
-    UIGraphicsBeginImageContextWithOptions(rect.size, false, 0);
-    CGContextRef context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        UIGraphicsEndImageContext();
+    if (!(rect.size.width > 0 && rect.size.height > 0))
         return nullptr;
-    }
-    const CGFloat scale = context->scale();
+    const CGFloat scale = UIScreen::mainScreen().scale();
     if (mask_.text != text() || mask_.fontName != font().fontName()
         || mask_.pointSize != font().pointSize() || mask_.rect != rect || mask_.scale != scale) {
         UIGraphicsBeginImageContextWithOptions(rect.size, false, scale);
@@ -96,50 +94,57 @@ UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) co
         const UIImage::Ptr white = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
         mask_ = {text(), font().fontName(), font().pointSize(), scale, rect,
-                 white ? white->qImage() : QImage()};
+                 white ? white->qImage() : QImage(), {}};
     }
-    UIImage::Ptr image;
-    if (!mask_.coverage.isNull()) {
-        // The coverage in the colour: what drawing the text in that colour gives.
-        QImage tinted = mask_.coverage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&tinted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(tinted.rect(), color.qColor());
-        painter.end();
-        image = std::make_shared<UIImage>(tinted, scale);
-    } else {
-        image = UIGraphicsGetImageFromCurrentImageContext();
-    }
-    UIGraphicsEndImageContext();
+    if (mask_.coverage.isNull())
+        return nullptr;
+    const QRgb rgba = color.qColor().rgba();
+    for (const auto &[tint, image] : mask_.tinted)
+        if (tint == rgba)
+            return image;
+    // The coverage in the colour: what drawing the text in that colour gives.
+    QImage tinted = mask_.coverage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color.qColor());
+    painter.end();
+    auto image = std::make_shared<UIImage>(tinted, scale);
+    mask_.tinted.emplace_back(rgba, image);
     return image;
 }
 
 UIImage::Ptr GlitchLabel::combinedImage(double redOffset, double greenOffset, double blueOffset)
 {
     const CGRect b = bounds();
+    if (!(b.size.width > 0 && b.size.height > 0))
+        return nullptr;
     const UIImage::Ptr copies[] = {textImage(UIColor::redColor(), b),
                                    textImage(UIColor::greenColor(), b),
                                    textImage(UIColor::blueColor(), b)};
     const double shifts[] = {redOffset, greenOffset, blueOffset};
-    UIGraphicsBeginImageContextWithOptions(b.size, false, 0);
-    CGContextRef context = UIGraphicsGetCurrentContext();
-    if (context && blendMode == CGBlendMode::lighten) {
-        // The default mode, composited by hand on the bitmap's pixels (see LightenBlend.h).
-        const CGFloat s = context->scale();
-        QImage pixels = UIGraphicsGetImageFromCurrentImageContext()->qImage();
+    const CGFloat s = UIScreen::mainScreen().scale();
+    if (blendMode == CGBlendMode::lighten) {
+        // The default mode, composited by hand on the pixels (see LightenBlend.h), into the same
+        // bitmap every frame: a fresh one each time cost more in memory traffic than the blend.
+        // Whoever still holds the last frame's image keeps it (writing detaches).
+        const QSize pixels(std::max(1, int(std::ceil(b.size.width * s - 1e-6))),
+                           std::max(1, int(std::ceil(b.size.height * s - 1e-6))));
+        if (combined_.size() != pixels)
+            combined_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        std::memset(combined_.bits(), 0, size_t(combined_.sizeInBytes()));
         for (int i = 0; i < 3; ++i)
             if (copies[i])
-                lightenBlend(pixels, copies[i]->qImage(), int(std::lround((b.origin.x + shifts[i]) * s)),
+                lightenBlend(combined_, copies[i]->qImage(), int(std::lround((b.origin.x + shifts[i]) * s)),
                              int(std::lround(b.origin.y * s)), globalAlpha);
-        UIGraphicsEndImageContext();
-        return std::make_shared<UIImage>(pixels, s);
+        return std::make_shared<UIImage>(combined_, s);
     }
+    CGContext context(b.size, false, s);
+    UIGraphicsPushContext(&context);
     for (int i = 0; i < 3; ++i)
         if (copies[i])
             copies[i]->drawInRect(CGRectOffset(b, shifts[i], 0), blendMode, globalAlpha);
-    UIImage::Ptr image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    UIGraphicsPopContext();
+    return context.takeImage();
 }
 
 UIImage::Ptr GlitchLabel::scanlineImage(const UIImage::Ptr &from)
@@ -150,13 +155,10 @@ UIImage::Ptr GlitchLabel::scanlineImage(const UIImage::Ptr &from)
     const double lineY = h * uniform();
     if (!from || from->pixelWidth() <= 0 || from->pixelHeight() <= 0)
         return nullptr;
-
-    UIGraphicsBeginImageContextWithOptions(b.size, false, 0);
-    CGContextRef context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        UIGraphicsEndImageContext();
+    if (!(b.size.width > 0 && b.size.height > 0))
         return nullptr;
-    }
+    CGContext line(b.size, false, UIScreen::mainScreen().scale());
+    CGContextRef context = &line;
     // The source row is counted in points; read it at the bitmap's own scale and width, and
     // keep it inside the bitmap (a random number of exactly 1 names the row past the last). Only
     // that row's bytes are needed, so only that row is read.
@@ -164,10 +166,10 @@ UIImage::Ptr GlitchLabel::scanlineImage(const UIImage::Ptr &from)
     if (pixels.format() != QImage::Format_ARGB32_Premultiplied)
         pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int pixelRow = std::clamp(int(row * from->scale()), 0, pixels.height() - 1);
-    const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(pixelRow));
+    const auto *source = reinterpret_cast<const QRgb *>(pixels.constScanLine(pixelRow));
     const int width = int(std::trunc(b.size.width));
     for (int x = 0; x < width; ++x) {
-        const QRgb pixel = line[std::min(int(x * from->scale()), pixels.width() - 1)];
+        const QRgb pixel = source[std::min(int(x * from->scale()), pixels.width() - 1)];
         // A fully transparent pixel fills nothing.
         if (qAlpha(pixel) == 0)
             continue;
@@ -176,7 +178,5 @@ UIImage::Ptr GlitchLabel::scanlineImage(const UIImage::Ptr &from)
         CGContextSetRGBFillColor(context, qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel));
         CGContextFillRect(context, CGRectMake(x, lineY, 1, 0.5));
     }
-    UIImage::Ptr image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    return line.takeImage();
 }

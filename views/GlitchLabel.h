@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The label's settings and cycle state, in a base listed before the label: base classes are
 // built in order, so these defaults are in place before the platform label's constructor runs.
@@ -67,15 +69,20 @@ private:
 
     RandomSource random_;
     // The text's coverage, drawn once in white while text, font and rectangle stay the same;
-    // every text image is a fresh copy of it in its colour (laying text out three times a frame
-    // would cost most of the frame). The rectangle's origin counts too: the text is drawn at it.
+    // each colour's text image is tinted from it once and kept with it (laying text out three
+    // times a frame would cost most of the frame). The rectangle's origin counts too: the text is
+    // drawn at it.
     struct TextMask {
         QString text, fontName;
         CGFloat pointSize = 0, scale = 0;
         CGRect rect;
         QImage coverage;
+        // The coverage tinted, by colour: the same three each frame.
+        std::vector<std::pair<QRgb, UIImage::Ptr>> tinted;
     };
     mutable TextMask mask_;
+    // The three copies composited, reused from frame to frame.
+    QImage combined_;
     // Only for a label that never got a shared owner (the timer could not hold it): its
     // destructor stops the timer.
     std::weak_ptr<NSTimer> timer_;

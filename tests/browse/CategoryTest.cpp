@@ -2,7 +2,7 @@
 #include "platform/ui/controllers/UITabBarController.h"
 
 #include "app/AppDelegate.h"
-#include "browse/BrowseProgress.h"
+#include "components/hud/HUD.h"
 #include "browse/CategDetailViewController.h"
 #include "browse/CategViewController.h"
 #include "fixtures/FakeHostedDatabase.h"
@@ -165,7 +165,7 @@ TEST_P(CategoryBackendTest, ResultsAreTheLastThirtyMatchesGreatestValueAndNewest
     home.insert("z2", movieRecord("French", {{"lang", "fr"}}));
     seed("Home", home);
     auto results = openCategory(0); // "en" / "lang"
-    ASSERT_TRUE(waitFor([&] { return !BrowseProgress::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
     settle();
     QStringList expected{"English-ish"};
     for (int i = 34; i >= 7; --i) // the last thirty: a1, k99 (skipped) and k34 down to k07
@@ -186,7 +186,7 @@ TEST_P(CategoryBackendTest, PrefixMatchesInArabicAndTheExactTermAreListed)
                              {"k3", movieRecord("Laugh", {{"type", "كوميدي"}})},
                              {"k4", movieRecord("Old ghost", {{"type", "رعب"}})}});
     auto results = openCategory(8); // "رعب" / "type"
-    ASSERT_TRUE(waitFor([&] { return !BrowseProgress::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
     EXPECT_EQ(titles(results->movieList), (QStringList{"Ghosts", "Old ghost", "Ghost"}));
 }
 
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, CategoryBackendTest, ::testing::Values(Backen
 TEST_F(CategoryTest, AnEmptyCategoryHidesTheHudAndAReadThatNeverAnswersKeepsIt)
 {
     auto results = openCategory(9);
-    ASSERT_TRUE(waitFor([&] { return !BrowseProgress::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
     EXPECT_TRUE(results->movieList.empty());
     EXPECT_EQ(results->myCollectionView.lock()->numberOfItemsInSection(0), 0);
     tabs.reset();
@@ -207,7 +207,7 @@ TEST_F(CategoryTest, AnEmptyCategoryHidesTheHudAndAReadThatNeverAnswersKeepsIt)
     results = openCategory(0);
     waitFor([&] { return fake->requests().size() >= 1; });
     advance(30);
-    EXPECT_TRUE(BrowseProgress::isVisible());
+    EXPECT_TRUE(ProgressHUD::isVisible());
     // The app stays usable: back to the grid, and to another tab.
     navigation()->popViewControllerAnimated(false);
     settle();

@@ -2,7 +2,7 @@
 #include "fixtures/FakeHostedDatabase.h"
 #include "platform/ui/controllers/UITabBarController.h"
 
-#include "browse/BrowseProgress.h"
+#include "components/hud/HUD.h"
 #include "browse/NameFilter.h"
 #include "browse/SearchViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,7 +51,7 @@ protected:
     bool tapRow(long row)
     {
         window->tapView(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
-        const bool hud = BrowseProgress::isVisible();
+        const bool hud = ProgressHUD::isVisible();
         settle();
         return hud;
     }
@@ -218,7 +218,7 @@ TEST_P(SearchBackendTest, PickingANameOpensTheTitleFoundAndANameWithoutTitleOpen
     type("super");
     ASSERT_EQ(shownNames(), QStringList{"SuperMan"});
     EXPECT_TRUE(tapRow(0));
-    ASSERT_TRUE(waitFor([&] { return !BrowseProgress::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
     advance(1.5);
     auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(topOfTab());
     ASSERT_TRUE(detail);
@@ -235,7 +235,7 @@ TEST_P(SearchBackendTest, PickingANameOpensTheTitleFoundAndANameWithoutTitleOpen
     window->tapView(screen->searchBar->cancelButton());
     type("iron");
     EXPECT_TRUE(tapRow(0));
-    ASSERT_TRUE(waitFor([&] { return !BrowseProgress::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
     advance(1.5);
     EXPECT_EQ(topOfTab(), screen);
     EXPECT_EQ(screen->currenty->key, "k1");
@@ -255,7 +255,7 @@ TEST_F(SearchTest, ALookupThatNeverAnswersKeepsTheHudAndTheScreenUsable)
     tapRow(0);
     waitFor([&] { return fake->requests().size() >= 2; });
     advance(30);
-    EXPECT_TRUE(BrowseProgress::isVisible());
+    EXPECT_TRUE(ProgressHUD::isVisible());
     EXPECT_EQ(topOfTab(), screen);
     type(" w");
     EXPECT_EQ(shownNames(), QStringList{"black widow"});

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +84,13 @@ UIImage::Ptr CGContext::makeImage()
 {
     painter(); // an untouched context gives its blank bitmap
     return std::make_shared<UIImage>(image_.copy(), scale_);
+}
+
+UIImage::Ptr CGContext::takeImage()
+{
+    painter().end();
+    painter_.reset();
+    return std::make_shared<UIImage>(std::exchange(image_, QImage()), scale_);
 }
 
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale)

@@ -25,8 +25,10 @@ public:
     // The painter, in points (created on first use; a drawRect that asks for nothing costs nothing).
     QPainter &painter();
     bool wasUsed() const { return painter_ != nullptr; }
-    // The bitmap so far (ends painting first).
+    // A copy of the bitmap so far; drawing may go on.
     UIImage::Ptr makeImage();
+    // The bitmap itself, without a copy, for a context about to go: drawing again starts afresh.
+    UIImage::Ptr takeImage();
 
     UIColor fillColor;
     UIColor strokeColor;

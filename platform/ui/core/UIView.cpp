@@ -303,7 +303,7 @@ void UIView::displayLayer()
     drawRect({CGPointZero, b.size});
     UIGraphicsPopContext();
     if (context.wasUsed()) {
-        layer()->setContents(context.makeImage());
+        layer()->setContents(context.takeImage());
         contentsFromDrawing_ = true;
     } else if (contentsFromDrawing_) {
         layer()->setContents(nullptr);

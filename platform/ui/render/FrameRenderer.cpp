@@ -35,19 +35,6 @@ std::optional<QTransform> toSuperlayer(const CALayer &layer)
     return m * QTransform::fromTranslate(pos.x, pos.y);
 }
 
-// What the layer itself paints, in its own coordinates: its bounds and its shadow.
-QRectF ownCover(const CALayer &layer)
-{
-    QRectF r = layer.presentationBounds().toQt();
-    if (layer.shadowOpacity() > 0 && !layer.masksToBounds()) {
-        const double blur = 2 * layer.shadowRadius() + 1;
-        QRectF shadow = layer.shadowPath() ? layer.shadowPath()->boundingRect() : r;
-        shadow.translate(layer.shadowOffset().width, layer.shadowOffset().height);
-        r |= shadow.adjusted(-blur, -blur, blur, blur);
-    }
-    return r;
-}
-
 // What the layer and its sublayers paint, in its coordinates; none when some part cannot be
 // bounded. visit, when given, sees each layer of the subtree with its cover in device pixels.
 std::optional<QRectF> subtreeCover(const CALayer &layer, const QTransform &toDevice,
@@ -58,7 +45,6 @@ std::optional<QRectF> subtreeCover(const CALayer &layer, const QTransform &toDev
             visit(layer, QRect());
         return QRectF();
     }
-    QRectF r = ownCover(layer);
     QRectF children;
     for (const auto &sub : layer.sublayers()) {
         const auto m = toSuperlayer(*sub);
@@ -70,9 +56,7 @@ std::optional<QRectF> subtreeCover(const CALayer &layer, const QTransform &toDev
         if (!c->isEmpty())
             children |= m->mapRect(*c);
     }
-    if (layer.masksToBounds())
-        children &= layer.presentationBounds().toQt();
-    r |= children;
+    const QRectF r = UIRenderer::extentWithSublayers(layer, children);
     if (visit)
         visit(layer, toDevice.mapRect(r).toAlignedRect().adjusted(-kMarginPixels, -kMarginPixels,
                                                                   kMarginPixels, kMarginPixels));

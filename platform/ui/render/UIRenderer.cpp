@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 QPainterPath shapeOf(const CGRect &b, CGFloat radius)
@@ -138,6 +139,22 @@ void unfiltered(QPainter &p)
 // Layers being painted whose size or transform is animating, on this thread.
 thread_local int movingLayers = 0;
 
+// While a window is painted in part (a partial frame): the device pixels that need paint. Layers
+// whose painting cannot reach them are skipped with their sublayers instead of being painted
+// only to be clipped away. Not set inside an offscreen group, whose pixels lie elsewhere.
+thread_local const QRegion *paintArea = nullptr;
+
+class PaintAreaScope {
+public:
+    explicit PaintAreaScope(const QRegion *area) : was_(std::exchange(paintArea, area)) {}
+    ~PaintAreaScope() { paintArea = was_; }
+    PaintAreaScope(const PaintAreaScope &) = delete;
+    PaintAreaScope &operator=(const PaintAreaScope &) = delete;
+
+private:
+    const QRegion *was_;
+};
+
 void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
 {
     const UIImage::Ptr &image = layer.contents();
@@ -156,12 +173,23 @@ void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
         const QRectF device = world.mapRect(target);
         const QSize size(std::max(1, int(std::lround(device.width()))),
                          std::max(1, int(std::lround(device.height()))));
+        const QPointF at(std::round(device.x()), std::round(device.y()));
+        if (size == source.size() && !layer.contentsTint()) {
+            // Already at its device size (a view's own drawing): drawn as it is. Keeping such
+            // images in the resampling cache kept every frame of a redrawn view alive in it.
+            p.save();
+            p.resetTransform();
+            unfiltered(p);
+            p.drawImage(QRectF(at, QSizeF(size)), source, QRectF(source.rect()));
+            p.restore();
+            return;
+        }
         if (size.width() * size.height() <= 4096 * 4096) {
             const QImage &drawn = resampled(source, size, layer.contentsTint());
             p.save();
             p.resetTransform();
             unfiltered(p);
-            p.drawImage(QPointF(std::round(device.x()), std::round(device.y())), drawn);
+            p.drawImage(at, drawn);
             p.restore();
             return;
         }
@@ -203,26 +231,28 @@ std::optional<QTransform> toSuperlayer(const CALayer &layer)
 }
 
 // Where a layer and its sublayers can paint, in its own coordinates: its bounds, its placed
-// contents, a path shadow's blur, and what unclipped sublayers paint. A grouped layer needs an
+// contents, its shadow's blur, and what unclipped sublayers paint. A grouped layer needs an
 // offscreen image of this size only; a frame-sized one for each faded cell cost most of a frame.
 QRectF paintedExtent(const CALayer &layer)
 {
-    const CGRect b = layer.presentationBounds();
-    QRectF extent = b.toQt();
-    if (const UIImage::Ptr &image = layer.contents())
-        extent |= placeContents(b, image->size(), layer.contentsGravity());
-    if (layer.masksToBounds())
-        return extent;
-    if (layer.shadowOpacity() > 0 && layer.shadowPath()) {
-        const double pad = layer.shadowRadius() * 2 + 2;
-        extent |= layer.shadowPath()->boundingRect()
-                      .translated(layer.shadowOffset().width, layer.shadowOffset().height)
-                      .adjusted(-pad, -pad, pad, pad);
-    }
-    for (const auto &sub : layer.sublayers())
-        if (const auto m = toSuperlayer(*sub))
-            extent |= m->mapRect(paintedExtent(*sub));
-    return extent;
+    QRectF subs;
+    if (!layer.masksToBounds())
+        for (const auto &sub : layer.sublayers())
+            if (const auto m = toSuperlayer(*sub))
+                subs |= m->mapRect(paintedExtent(*sub));
+    return UIRenderer::extentWithSublayers(layer, subs);
+}
+
+// Whether the layer (placed by m in the painter's coordinates) can paint into the paint area.
+bool reachesPaintArea(const QPainter &p, const QTransform &m, const CALayer &layer)
+{
+    if (!paintArea)
+        return true;
+    const QTransform toDevice = m * p.worldTransform();
+    if (!toDevice.isAffine())
+        return true;
+    const QRect device = toDevice.mapRect(paintedExtent(layer)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return paintArea->intersects(device);
 }
 
 void paintBody(QPainter &p, const CALayer &layer, bool withShadow = true);
@@ -259,6 +289,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
     QImage off(device.size(), QImage::Format_ARGB32_Premultiplied);
     fillPixels(off, 0);
     {
+        const PaintAreaScope offscreen(nullptr);
         QPainter op(&off);
         op.setRenderHints(p.renderHints());
         const QTransform toImage = p.worldTransform() * QTransform::fromTranslate(-device.x(), -device.y());
@@ -385,10 +416,29 @@ void setUp(QPainter &p, double scale)
 
 namespace UIRenderer {
 
+QRectF extentWithSublayers(const CALayer &layer, const QRectF &sublayers)
+{
+    const CGRect b = layer.presentationBounds();
+    QRectF extent = b.toQt();
+    if (const UIImage::Ptr &image = layer.contents())
+        extent |= placeContents(b, image->size(), layer.contentsGravity());
+    // Clipping to the bounds clips the sublayers and the shadow away.
+    if (layer.masksToBounds())
+        return extent;
+    extent |= sublayers;
+    if (layer.shadowOpacity() > 0) {
+        // The shadow of the path, or of everything the layer paints.
+        const double pad = layer.shadowRadius() * 2 + 2;
+        const QRectF shape = layer.shadowPath() ? layer.shadowPath()->boundingRect() : extent;
+        extent |= shape.translated(layer.shadowOffset().width, layer.shadowOffset().height).adjusted(-pad, -pad, pad, pad);
+    }
+    return extent;
+}
+
 void paintLayer(QPainter &p, const CALayer &layer)
 {
     const std::optional<QTransform> m = toSuperlayer(layer);
-    if (!m)
+    if (!m || !reachesPaintArea(p, *m, layer))
         return;
     const bool moving = layer.hasAnimations()
                         && (layer.presentationTransform() != layer.transform()
@@ -444,7 +494,10 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale)
 void paintWindow(QPainter &p, const std::shared_ptr<UIWindow> &window, double scale)
 {
     p.save();
-    p.fillRect(QRect(0, 0, p.device()->width(), p.device()->height()), Qt::black);
+    const QRect device(0, 0, p.device()->width(), p.device()->height());
+    const QRegion area = p.hasClipping() ? p.clipRegion() & device : QRegion(device);
+    const PaintAreaScope partial(p.hasClipping() ? &area : nullptr);
+    p.fillRect(area.boundingRect(), Qt::black);
     setUp(p, scale);
     paintLayer(p, *window->layer());
     if (UIWindow::isKeyboardVisible()) {

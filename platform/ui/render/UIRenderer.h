@@ -24,6 +24,10 @@ QImage renderWindow(const std::shared_ptr<UIWindow> &window, double scale = 0);
 // pixels; a clip the painter holds limits what is painted. The tree must be prepared.
 void paintWindow(QPainter &painter, const std::shared_ptr<UIWindow> &window, double scale);
 bool savePNG(const QImage &image, const QString &path);
+// Where a layer can paint, in its own coordinates, given where its sublayers paint (in the same
+// coordinates): its bounds, its placed contents, the sublayers unless it clips them, and its
+// shadow (of its path, or of all it paints) with the blur.
+QRectF extentWithSublayers(const CALayer &layer, const QRectF &sublayers);
 // Paints a layer and its sublayers; the painter is in the superlayer's coordinates (points).
 void paintLayer(QPainter &painter, const CALayer &layer);
 // Runs pending layout and display passes of the tree under view.
