@@ -1,5 +1,6 @@
 #include "UIGraphics.h"
 
+#include "AlignedImage.h"
 #include "TextLayout.h"
 #include "UIScreen.h"
 
@@ -277,7 +278,8 @@ void UIImage::drawInRect(const CGRect &rect, CGBlendMode mode, CGFloat alpha) co
     p.save();
     p.setCompositionMode(compositionFor(mode));
     p.setOpacity(p.opacity() * std::clamp(alpha, 0.0, 1.0));
-    p.drawImage(rect.toQt(), image_);
+    if (mode != CGBlendMode::normal || !drawImageAligned(p, rect.toQt(), image_))
+        p.drawImage(rect.toQt(), image_);
     p.restore();
 }
 
