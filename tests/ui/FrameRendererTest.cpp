@@ -46,6 +46,17 @@ protected:
     FrameRenderer renderer;
 };
 
+// Counts its paintings.
+class CountingLayer : public CALayer {
+public:
+    void paintContents(QPainter &painter) const override
+    {
+        ++paints;
+        CALayer::paintContents(painter);
+    }
+    mutable int paints = 0;
+};
+
 int differingPixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -112,4 +123,34 @@ TEST_F(FrameRendererTest, ALabelRedrawnEachFrameRepaintsAboutItsOwnArea)
     EXPECT_TRUE(changed.boundingRect().contains(QRect(100, 220, 360, 60))) << changed.boundingRect().x();
     EXPECT_LT(changed.boundingRect().width(), 380);
     EXPECT_LT(changed.boundingRect().height(), 80);
+}
+
+TEST_F(FrameRendererTest, LayersThatCannotReachTheRepaintedAreaAreNotPaintedYetTheFrameIsRight)
+{
+    // Far from the label; beside it, with a shadow cast over it; under it.
+    auto far = std::make_shared<CountingLayer>(), beside = std::make_shared<CountingLayer>(),
+         under = std::make_shared<CountingLayer>();
+    far->setFrame(CGRectMake(200, 560, 100, 60));
+    far->setBackgroundColor(UIColor::cyanColor().CGColor());
+    beside->setFrame(CGRectMake(252, 110, 40, 30));
+    beside->setBackgroundColor(UIColor::orangeColor().CGColor());
+    beside->setShadowOpacity(1);
+    beside->setShadowRadius(4);
+    beside->setShadowOffset({-20, 0});
+    under->setFrame(CGRectMake(0, 0, 180, 30));
+    under->setBackgroundColor(UIColor::purpleColor().CGColor());
+    window->layer()->addSublayer(far);
+    window->layer()->addSublayer(beside);
+    card->layer()->insertSublayer(under, 0);
+    renderer.render(window, 2);
+    for (auto *l : {far.get(), beside.get(), under.get()})
+        l->paints = 0;
+
+    label->setNeedsDisplay();
+    const QRegion changed = renderer.render(window, 2);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(far->paints, 0);
+    EXPECT_EQ(beside->paints, 1);
+    EXPECT_EQ(under->paints, 1);
+    EXPECT_EQ(differingPixels(renderer.frame(), UIRenderer::renderWindow(window, 2)), 0);
 }
