@@ -56,12 +56,15 @@ private:
     const uint8_t *d() const { return reinterpret_cast<const uint8_t *>(bytes_.constData()); }
     static uint64_t bigEndian(const uint8_t *p, unsigned width)
     {
-        // References and offsets are one, two or four bytes wide in practice: read those whole.
+        // References and offsets are one to four bytes wide in practice (libplist writes three
+        // for more than 65,535 objects or bytes): read those whole.
         switch (width) {
         case 1:
             return p[0];
         case 2:
             return qFromBigEndian<quint16>(p);
+        case 3:
+            return uint64_t(p[0]) << 16 | uint64_t(p[1]) << 8 | p[2];
         case 4:
             return qFromBigEndian<quint32>(p);
         case 8:
