@@ -37,6 +37,12 @@ TEST_F(UserDefaultsTest, PropertyListRoundTripsEveryValueKind)
     auto back = PropertyList::fromBinaryData(*bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toMap(), root);
+
+    // Past 65,535 objects or bytes, libplist writes references and offsets three bytes wide.
+    const QByteArray wide = QByteArray("bplist00")
+        + QByteArray::fromHex("a3 000001 000002 000001" "09" "102a" "000008 000012 000013")
+        + QByteArray(6, '\0') + QByteArray::fromHex("0303" "0000000000000003" "0000000000000000" "0000000000000015");
+    EXPECT_EQ(PropertyList::fromBinaryData(wide), QVariant(QVariantList{true, qint64(42), true}));
 }
 
 TEST_F(UserDefaultsTest, MalformedPropertyListsDecodeToNothing)
