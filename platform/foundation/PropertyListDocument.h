@@ -15,7 +15,8 @@ namespace PropertyList {
 // once, against every rule and bound of fromBinaryData (which is built on it); afterwards values
 // are read straight from the bytes, so a caller can decode into its own types without going
 // through QVariants. Objects are named by number; every number a document hands out is valid
-// and reachable, and the accessors' indexes must be below count().
+// and reachable, and the accessors' indexes must be below count(). The document shares the
+// bytes it was opened on (raw data must outlive it).
 class Document {
 public:
     using Ref = uint32_t;

@@ -4,7 +4,8 @@
 // half a minute), asserts on texts that hold a NUL, and copies every shared reference, so a few
 // hundred hostile bytes would expand to gigabytes. Here every object is checked once and shared
 // references reuse it; the expansion is still measured, in nodes and in bytes, because whoever
-// walks or writes the result again pays for it in full.
+// walks or writes the result again pays for it in full. Values are then built from, or read
+// straight out of, the checked document.
 #include "platform/foundation/PropertyListDocument.h"
 
 #include <cstring>
@@ -15,7 +16,6 @@ namespace {
 
 // What one decoded node costs a walker, over its payload.
 constexpr uint64_t kNodeOverhead = 32;
-
 
 } // namespace
 
