@@ -46,7 +46,8 @@ void MovieCell::fill(const MovieModel &movie, Tag tag)
     if (moviePoster) {
         // A text that forms no link leaves the poster empty (and cancels the previous title's).
         const QUrl url(movie.image, QUrl::StrictMode);
-        setImageWithURL(moviePoster, url.isValid() ? url : QUrl(), nullptr, kPosterFadeSeconds);
+        setImageWithURL(moviePoster, url.isValid() ? url : QUrl(), nullptr, kPosterFadeSeconds,
+                        WebImageSizing::fittedToView);
     }
     if (tag == Tag::show) {
         if (auto label = tagLabel.lock()) {

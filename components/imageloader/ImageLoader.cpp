@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 
 #include <vector>
 
@@ -28,6 +29,7 @@ constexpr int kTransferTimeoutMs = 30000;
 constexpr int kWritesBetweenTrims = 64;
 
 enum class Source { Network, Resource, LocalFile, Refused };
+using Sizing = std::optional<ImageLoader::DrawSize>;
 
 // Posters named by file URL come only from the bundled sample catalogue's folder.
 bool defaultLocalPolicy(const QUrl &url)
@@ -54,9 +56,11 @@ struct ImageLoader::Impl {
     Source sourceOf(const QUrl &url) const;
     QString diskFolder() const { return AppHome::caches() + QStringLiteral("/images"); }
 
-    void start(const QUrl &url, const QString &key);
-    void fetchOverNetwork(const QUrl &url, const QString &key, quint64 gen);
-    void decodeDownloaded(const QString &key, const QByteArray &bytes, quint64 gen);
+    void start(const QUrl &url, const QString &key, const Sizing &size);
+    void fetchOverNetwork(const QUrl &url, const QString &key, quint64 gen, const Sizing &size);
+    void decodeDownloaded(const QString &key, const QString &diskKey, const QByteArray &bytes, quint64 gen,
+                          const Sizing &size);
+    void load(const QUrl &url, const Sizing &size, Completion completion);
     void finish(const QString &key, quint64 gen, const QImage &image);
     // Runs work on a pool thread and hands its image to finish() on the main thread.
     void runInWorker(const QString &key, quint64 gen, std::function<QImage()> work);
@@ -66,6 +70,30 @@ namespace {
 QString keyOf(const QUrl &url)
 {
     return url.toString(QUrl::FullyEncoded);
+}
+
+// A scaled copy is cached apart from the image as decoded (a line break is in no encoded URL).
+QString keyOf(const QString &imageKey, const Sizing &size)
+{
+    if (!size)
+        return imageKey;
+    return QStringLiteral("%1\n%2x%3/%4")
+        .arg(imageKey)
+        .arg(size->pixels.width())
+        .arg(size->pixels.height())
+        .arg(int(size->fit));
+}
+
+// The decoded image as it is to be handed over: scaled for its draw size when one is asked for.
+QImage fitted(const QImage &decoded, const Sizing &size)
+{
+    if (!size || decoded.isNull())
+        return decoded;
+    const QSize pixels = ImageLoader::scaledSize(decoded.size(), *size);
+    if (pixels.isEmpty() || pixels == decoded.size())
+        return decoded;
+    return decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // ":/name", the bundle's own spelling, is no valid URL; it stands for "qrc:/name".
@@ -101,9 +129,16 @@ void ImageLoader::Impl::runInWorker(const QString &key, quint64 gen, std::functi
     });
 }
 
-void ImageLoader::Impl::start(const QUrl &url, const QString &key)
+void ImageLoader::Impl::start(const QUrl &url, const QString &key, const Sizing &size)
 {
     const quint64 gen = generation;
+    if (size) {
+        // The image as decoded may still be in memory: only the scaling is left to do.
+        if (const QImage *decoded = memory.object(keyOf(url))) {
+            runInWorker(key, gen, [image = *decoded, size] { return fitted(image, size); });
+            return;
+        }
+    }
     switch (sourceOf(url)) {
     case Source::Refused:
         NSRunLoop::dispatchMain([this, key, gen] { finish(key, gen, QImage()); });
@@ -111,24 +146,25 @@ void ImageLoader::Impl::start(const QUrl &url, const QString &key)
     case Source::Resource:
     case Source::LocalFile: {
         const QString path = url.isLocalFile() ? url.toLocalFile() : QLatin1Char(':') + url.path();
-        runInWorker(key, gen, [path] {
+        runInWorker(key, gen, [path, size] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDownloadBytes)
                 return QImage();
-            return decodeImageBytes(file.readAll());
+            return fitted(decodeImageBytes(file.readAll()), size);
         });
         return;
     }
     case Source::Network: {
         // The disk cache is tried first, off the main thread; only a miss goes to the network.
         const QString folder = diskFolder();
-        (void)QtConcurrent::run(&workers, [this, url, key, gen, folder] {
-            QImage image = decodeImageBytes(ImageDiskCache::read(folder, key));
-            NSRunLoop::dispatchMain([this, url, key, gen, image = std::move(image)] {
+        const QString diskKey = keyOf(url);
+        (void)QtConcurrent::run(&workers, [this, url, key, diskKey, gen, folder, size] {
+            QImage image = fitted(decodeImageBytes(ImageDiskCache::read(folder, diskKey)), size);
+            NSRunLoop::dispatchMain([this, url, key, gen, size, image = std::move(image)] {
                 if (!image.isNull() || gen != generation)
                     finish(key, gen, image);
                 else
-                    fetchOverNetwork(url, key, gen);
+                    fetchOverNetwork(url, key, gen, size);
             });
         });
         return;
@@ -136,7 +172,7 @@ void ImageLoader::Impl::start(const QUrl &url, const QString &key)
     }
 }
 
-void ImageLoader::Impl::fetchOverNetwork(const QUrl &url, const QString &key, quint64 gen)
+void ImageLoader::Impl::fetchOverNetwork(const QUrl &url, const QString &key, quint64 gen, const Sizing &size)
 {
     if (!network)
         network = new QNetworkAccessManager();
@@ -149,31 +185,33 @@ void ImageLoader::Impl::fetchOverNetwork(const QUrl &url, const QString &key, qu
         if (received > kMaxDownloadBytes)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, key, gen] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url, key, gen, size] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
             finish(key, gen, QImage());
             return;
         }
-        decodeDownloaded(key, reply->readAll(), gen);
+        decodeDownloaded(key, keyOf(url), reply->readAll(), gen, size);
     });
 }
 
-void ImageLoader::Impl::decodeDownloaded(const QString &key, const QByteArray &bytes, quint64 gen)
+void ImageLoader::Impl::decodeDownloaded(const QString &key, const QString &diskKey, const QByteArray &bytes,
+                                         quint64 gen, const Sizing &size)
 {
     const QString folder = diskFolder();
     const bool trim = ++writesSinceTrim >= kWritesBetweenTrims;
     if (trim)
         writesSinceTrim = 0;
     const qint64 limit = diskLimit;
-    runInWorker(key, gen, [folder, key, bytes, trim, limit] {
+    // The disk keeps the bytes under the URL alone, whatever size they were asked for.
+    runInWorker(key, gen, [folder, diskKey, bytes, trim, limit, size] {
         QImage image = decodeImageBytes(bytes);
         if (!image.isNull())
-            ImageDiskCache::write(folder, key, bytes);
+            ImageDiskCache::write(folder, diskKey, bytes);
         if (trim)
             ImageDiskCache::trim(folder, limit);
-        return image;
+        return fitted(image, size);
     });
 }
 
@@ -198,28 +236,69 @@ ImageLoader &ImageLoader::shared()
     return *loader;
 }
 
+QSize ImageLoader::scaledSize(QSize image, const DrawSize &size)
+{
+    const double bw = size.pixels.width(), bh = size.pixels.height();
+    if (image.isEmpty() || bw <= 0 || bh <= 0)
+        return {};
+    // Placed as the painter places contents, in whole pixels, nearest first.
+    const auto place = [&](QSize from) {
+        const double iw = from.width(), ih = from.height();
+        double sx = bw / iw, sy = bh / ih;
+        if (size.fit != DrawSize::Fit::stretch)
+            sx = sy = size.fit == DrawSize::Fit::fill ? std::max(sx, sy) : std::min(sx, sy);
+        return QSize(std::max(1, int(std::lround(iw * sx))), std::max(1, int(std::lround(ih * sy))));
+    };
+    // The scaled image is placed again when painted: settle on a size that it keeps, so painting
+    // does not resample it by a pixel (a box of whole pixels settles at once).
+    QSize pixels = place(image);
+    for (int i = 0; i < 3; ++i) {
+        const QSize again = place(pixels);
+        if (again == pixels)
+            break;
+        pixels = again;
+    }
+    return pixels;
+}
+
 QImage ImageLoader::cachedImage(const QUrl &url) const
 {
     const QImage *hit = d->memory.object(keyOf(normalised(url)));
     return hit ? *hit : QImage();
 }
 
-void ImageLoader::loadImage(const QUrl &given, Completion completion)
+QImage ImageLoader::cachedImage(const QUrl &url, const DrawSize &size) const
+{
+    const QImage *hit = d->memory.object(keyOf(keyOf(normalised(url)), size));
+    return hit ? *hit : QImage();
+}
+
+void ImageLoader::loadImage(const QUrl &url, Completion completion)
+{
+    d->load(url, std::nullopt, std::move(completion));
+}
+
+void ImageLoader::loadImage(const QUrl &url, const DrawSize &size, Completion completion)
+{
+    d->load(url, size, std::move(completion));
+}
+
+void ImageLoader::Impl::load(const QUrl &given, const Sizing &size, Completion completion)
 {
     const QUrl url = normalised(given);
-    const QString key = keyOf(url);
-    if (const QImage *hit = d->memory.object(key)) {
+    const QString key = keyOf(keyOf(url), size);
+    if (const QImage *hit = memory.object(key)) {
         if (completion)
             completion(*hit);
         return;
     }
-    auto it = d->pending.find(key);
-    if (it != d->pending.end()) {
+    auto it = pending.find(key);
+    if (it != pending.end()) {
         it->push_back(std::move(completion));
         return;
     }
-    d->pending[key].push_back(std::move(completion));
-    d->start(url, key);
+    pending[key].push_back(std::move(completion));
+    start(url, key, size);
 }
 
 void ImageLoader::setMemoryLimit(qint64 bytes)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Loads images by URL for the views that show posters: http and https over Qt's networking,
 // bundled resources (":/..." or "qrc:/...") and file URLs that the local-URL policy allows.
@@ -22,11 +23,27 @@ public:
     using Completion = std::function<void(const QImage &image)>;
     using LocalURLPolicy = std::function<bool(const QUrl &url)>;
 
+    // Where an image is going to be drawn: a box of device pixels (a view's bounds times the
+    // screen's scale) and how the image meets it (aspect fill, aspect fit, or stretched to it).
+    // A load for a draw size hands over the image already scaled, smoothly and on the loader's
+    // threads, to the whole pixels it will cover, so painting it needs no resample.
+    struct DrawSize {
+        enum class Fit { fill, fit, stretch };
+        QSizeF pixels;
+        Fit fit = Fit::fill;
+        bool operator==(const DrawSize &) const = default;
+    };
+    // The pixel size an image of `image` pixels is scaled to for `size`: the whole pixels it covers
+    // when placed (aspect fill overflows the box in one direction, as it is drawn).
+    static QSize scaledSize(QSize image, const DrawSize &size);
+
     static ImageLoader &shared();
 
     // Memory hit only, or a null image.
     QImage cachedImage(const QUrl &url) const;
+    QImage cachedImage(const QUrl &url, const DrawSize &size) const;
     void loadImage(const QUrl &url, Completion completion);
+    void loadImage(const QUrl &url, const DrawSize &size, Completion completion);
 
     // Bytes of decoded images kept in memory (default 64 MB).
     void setMemoryLimit(qint64 bytes);

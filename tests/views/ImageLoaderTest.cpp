@@ -2,11 +2,16 @@
 
 #include "PngBytes.h"
 #include "components/imageloader/ImageLoader.h"
+#include "components/imageloader/WebImage.h"
+#include "platform/ui/controls/UIImageView.h"
+#include "platform/ui/core/UIScreen.h"
+#include "platform/ui/render/UIRenderer.h"
 
 #include <QDir>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
+#include <QPainter>
 #include <QTcpServer>
 
 #include <optional>
@@ -181,4 +186,69 @@ TEST_F(ImageLoaderTest, MemoryStaysWithinItsByteBound)
     EXPECT_LE(loader.memoryCost(), 64 * 64 * 4 + 50);
     EXPECT_FALSE(loader.cachedImage(server.url("/big.png")).isNull());
     EXPECT_TRUE(loader.cachedImage(server.url("/poster.png")).isNull()) << "least recently used goes first";
+}
+
+// A view that asks for its poster fitted to it gets the device pixels it covers, scaled off the
+// main thread, and shows the very picture the image as decoded would (which the renderer scales
+// on the painting thread).
+TEST_F(ImageLoaderTest, ImagesFittedToTheirViewLookAsTheDecodedImageDoes)
+{
+    using Mode = UIViewContentMode;
+    struct Case {
+        QSize image;
+        CGSize view;
+        Mode mode;
+        CGFloat scale;
+        QSize pixels; // handed to the view
+    };
+    const Case cases[] = {
+        {{342, 513}, {182.5, 276}, Mode::scaleAspectFill, 2, {368, 552}}, // a home poster, enlarged
+        {{342, 513}, {182.5, 276}, Mode::scaleAspectFill, 1, {184, 276}},
+        {{120, 500}, {100, 100}, Mode::scaleAspectFill, 2, {200, 833}},  // tall: overflows
+        {{500, 120}, {100, 100}, Mode::scaleAspectFit, 2, {200, 48}},    // wide: letterboxed
+        {{501, 333}, {75, 40}, Mode::scaleToFill, 1, {75, 40}},          // stretched, reduced
+    };
+    loader.setLocalURLPolicy([](const QUrl &) { return true; });
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        UIScreen::mainScreen().configure(CGSizeMake(375, 667), c.scale);
+        // Four quadrants of colour with a diagonal: scaling faults move or blur their edges.
+        QImage picture(c.image, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        p.fillRect(0, 0, c.image.width() / 2, c.image.height() / 2, Qt::red);
+        p.fillRect(c.image.width() / 2, c.image.height() / 2, c.image.width(), c.image.height(), Qt::blue);
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(0, 0, c.image.width(), c.image.height());
+        p.end();
+        const QString path = home() + QStringLiteral("/picture%1.png").arg(n++);
+        ASSERT_TRUE(picture.save(path));
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        auto fitted = UIImageView::make();
+        fitted->setFrame(CGRectMake(0, 0, c.view.width, c.view.height));
+        fitted->setContentMode(c.mode);
+        setImageWithURL(fitted, url, nullptr, 0, WebImageSizing::fittedToView);
+        waitFor([&] { return fitted->image() != nullptr; });
+        ASSERT_TRUE(fitted->image());
+        EXPECT_EQ(QSize(fitted->image()->pixelWidth(), fitted->image()->pixelHeight()), c.pixels);
+        EXPECT_EQ(fitted->image()->scale(), c.scale);
+
+        auto decoded = UIImageView::make(UIImage::imageWithContentsOfFile(path));
+        decoded->setFrame(fitted->frame());
+        decoded->setContentMode(c.mode);
+        const QImage shown = UIRenderer::renderView(fitted, c.scale);
+        const QImage expected = UIRenderer::renderView(decoded, c.scale);
+        ASSERT_EQ(shown.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2);
+    }
+    UIScreen::mainScreen().reset();
 }

@@ -124,7 +124,7 @@ TEST_F(MovieCellTest, ReusedCellNeverShowsThePreviousTitlesPosterAndACachedPoste
     cell->fill(movie("A", "7", a, ""), MovieCell::Tag::leave);
     EXPECT_FALSE(cell->moviePoster->image()) << "no placeholder";
     cell->fill(movie("B", "7", "not a link at all", ""), MovieCell::Tag::leave);
-    ASSERT_TRUE(waitFor([&] { return !ImageLoader::shared().cachedImage(QUrl(a)).isNull(); }));
+    ASSERT_TRUE(waitFor([&] { return ImageLoader::shared().memoryCost() > 0; })) << "A's poster came";
     advance(2);
     EXPECT_FALSE(cell->moviePoster->image()) << "A's late poster must not land on B";
 
