@@ -118,8 +118,9 @@ TEST_F(IntroTest, AStalledMovieGivesWayAfterItsTime)
 
 TEST_F(IntroTest, TheRealMoviePlaysToItsEndAndTheScreenMovesOn)
 {
-    // The bundled movie lasts three seconds; the decoder runs in real time.
-    ASSERT_TRUE(waitFor([&] { return leftForMain(); }, 10.0));
+    // The bundled movie lasts three seconds; the decoder runs in real time, and on a loaded
+    // machine it starts and keeps pace late: the bound is generous, the wait ends with the movie.
+    ASSERT_TRUE(waitFor([&] { return leftForMain(); }, 40.0));
     EXPECT_EQ(linesOf("Video Finished"), 1);
 }
 
