@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <malloc.h>
+
 void prepareDesktopEnvironment()
 {
     QCoreApplication::setApplicationName("Mirvo");
@@ -22,4 +24,10 @@ void prepareDesktopEnvironment()
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
+}
+
+void keepFreedMemoryForReuse()
+{
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 }

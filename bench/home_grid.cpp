@@ -15,6 +15,7 @@
 // time, and the main thread's own CPU time ("cpu_"), which a machine shared with other work
 // inflates far less; the goals are about the main thread's work.
 #include "app/AppDelegate.h"
+#include "app/DesktopEnvironment.h"
 #include "browse/HomeViewController.h"
 #include "components/database/Database.h"
 #include "components/imageloader/ImageLoader.h"
@@ -55,6 +56,7 @@ void ensureApp()
     static char name[] = "bench_home_grid";
     static char *argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) {
+        keepFreedMemoryForReuse(); // as the app does
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static QGuiApplication app(argc, argv);
     }
