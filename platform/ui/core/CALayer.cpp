@@ -376,9 +376,12 @@ void CAGradientLayer::paintContents(QPainter &painter) const
                       && painted_.locations == locations_ && painted_.startPoint == startPoint_
                       && painted_.endPoint == endPoint_;
     if (!same) {
+        // The gradient covers every pixel and is written as it is (no blending), so the image
+        // needs no clearing first: QImage::fill split it over Qt's thread pool, on every frame a
+        // cell's entry animation changes its size.
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
         QPainter ip(&image);
+        ip.setCompositionMode(QPainter::CompositionMode_Source);
         ip.scale(pixels.width() / b.size.width, pixels.height() / b.size.height);
         ip.translate(-b.origin.x, -b.origin.y);
         ip.fillRect(b.toQt(), QBrush(gradient()));
