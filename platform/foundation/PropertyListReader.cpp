@@ -237,10 +237,13 @@ namespace {
 // each once (shared references share the Qt value), so the recursion is as deep as open() allowed.
 class VariantBuilder {
 public:
-    explicit VariantBuilder(const PropertyList::Document &doc) : doc_(doc), built_(doc.objectCount()) {}
+    explicit VariantBuilder(const PropertyList::Document &doc)
+        : doc_(doc), built_(doc.objectCount()), done_(doc.objectCount())
+    {
+    }
 
     // A reference into the cache, which never grows: appending a const reference is Qt's fast path.
-    const QVariant &get(PropertyList::Document::Ref r) { return built_[r].isValid() ? built_[r] : build(r); }
+    const QVariant &get(PropertyList::Document::Ref r) { return done_[r] ? built_[r] : build(r); }
 
 private:
     const QVariant &build(PropertyList::Document::Ref r)
@@ -280,11 +283,13 @@ private:
         }
         }
         built_[r] = std::move(value);
+        done_[r] = true;
         return built_[r];
     }
 
     const PropertyList::Document &doc_;
     std::vector<QVariant> built_;
+    std::vector<uint8_t> done_;
 };
 
 } // namespace
