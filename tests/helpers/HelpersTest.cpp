@@ -1,4 +1,5 @@
 #include "AppTestCase.h"
+#include "helpers/FakeInterfaces.h"
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
@@ -13,40 +14,13 @@
 
 #include <QFile>
 
-#include <arpa/inet.h>
 #include <map>
-#include <netinet/in.h>
 #include <random>
 
 namespace {
-NetworkInterfaceEntry ipv4(const char *name, const char *text)
-{
-    NetworkInterfaceEntry e;
-    e.name = name;
-    e.hasAddress = true;
-    auto *a = reinterpret_cast<sockaddr_in *>(&e.address);
-    a->sin_family = AF_INET;
-    inet_pton(AF_INET, text, &a->sin_addr);
-    e.addressLength = sizeof(sockaddr_in);
-    return e;
-}
-NetworkInterfaceEntry ipv6(const char *name, const char *text)
-{
-    NetworkInterfaceEntry e;
-    e.name = name;
-    e.hasAddress = true;
-    auto *a = reinterpret_cast<sockaddr_in6 *>(&e.address);
-    a->sin6_family = AF_INET6;
-    inet_pton(AF_INET6, text, &a->sin6_addr);
-    e.addressLength = sizeof(sockaddr_in6);
-    return e;
-}
-NetworkInterfaceEntry noAddress(const char *name)
-{
-    NetworkInterfaceEntry e;
-    e.name = name;
-    return e;
-}
+NetworkInterfaceEntry ipv4(const char *name, const char *text) { return fakeInterface(name, text); }
+NetworkInterfaceEntry ipv6(const char *name, const char *text) { return fakeInterface(name, text); }
+NetworkInterfaceEntry noAddress(const char *name) { return fakeInterface(name); }
 } // namespace
 
 class HelpersTest : public AppTestCase {

@@ -4,6 +4,7 @@
 #include "HelperMethods/NetworkInterfaces.h"
 #include "app/AppDelegate.h"
 #include "casting/RawHttpServer.h"
+#include "helpers/FakeInterfaces.h"
 #include "components/casting/CastingClient.h"
 #include "components/casting/DLNADevice.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
@@ -26,8 +27,6 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include <iostream>
 
@@ -51,17 +50,7 @@ struct RecordingDevice : CastConnectableDevice {
     std::shared_ptr<CastMediaPlayer> mediaPlayer() override { return player; }
 };
 
-NetworkInterfaceEntry wifiAt(const char *ipv4)
-{
-    NetworkInterfaceEntry wifi;
-    wifi.name = "en0";
-    wifi.hasAddress = true;
-    auto *a = reinterpret_cast<sockaddr_in *>(&wifi.address);
-    a->sin_family = AF_INET;
-    inet_pton(AF_INET, ipv4, &a->sin_addr);
-    wifi.addressLength = sizeof(sockaddr_in);
-    return wifi;
-}
+NetworkInterfaceEntry wifiAt(const char *ipv4) { return fakeInterface("en0", ipv4); }
 
 quint16 freePort()
 {
@@ -117,6 +106,16 @@ protected:
         screen = std::dynamic_pointer_cast<MyTvViewController>(storyboard->instantiateScene("live"));
         ASSERT_TRUE(screen);
         showRoot(screen);
+    }
+    // The screen on the test's playlist, once its channels have loaded.
+    void openOnPlaylist()
+    {
+        apkEnabled = true;
+        mkcValue = playlistURL();
+        ASSERT_NO_FATAL_FAILURE(open());
+        advance(0.5);
+        ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+        window->layoutTreeIfNeeded();
     }
     std::shared_ptr<UITableView> table() const { return screen->myTableView.lock(); }
     // The names the rows on screen show, top to bottom.
@@ -207,11 +206,7 @@ TEST_F(MyTvScreenTest, APickServesItsURLAloneThenPlaysAndCastsTheLocalURL)
 {
     auto tv = std::make_shared<RecordingDevice>();
     selectedDevice = tv;
-    apkEnabled = true;
-    mkcValue = playlistURL();
-    open();
-    advance(0.5);
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
     EXPECT_EQ(served(), "#EXTM3U\n") << "the bundled content before the first pick";
 
     // A (the longest URL), then B: B's URL alone, no trace of A's.
@@ -314,12 +309,7 @@ TEST_F(MyTvScreenTest, TheCastURLOnTheWireCarriesTheAddressThatReachesTheRendere
     ASSERT_TRUE(waitFor([&] { return tv->isConnected(); }));
     selectedDevice = tv;
     setNetworkInterfaceSourceForTesting([] { return std::vector{wifiAt("192.0.2.7")}; });
-    apkEnabled = true;
-    mkcValue = playlistURL();
-    open();
-    advance(0.5);
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
-    window->layoutTreeIfNeeded();
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
     window->tapView(table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(waitFor([] { return Console::lines().contains("Casting video successfully"); }));
     EXPECT_TRUE(Console::lines().contains("192.0.2.7")) << "the address line is ipAD";
@@ -356,15 +346,7 @@ TEST_F(MyTvScreenTest, EveryAppearanceStartsAServerAndATakenPortOnlyPrints)
 // A Wi-Fi address makes the URL's host; an IPv6 one goes in brackets so the URL stays a URL.
 TEST_F(MyTvScreenTest, TheLocalURLUsesTheWiFiAddress)
 {
-    NetworkInterfaceEntry wifi;
-    wifi.name = "en0";
-    wifi.hasAddress = true;
-    auto *a = reinterpret_cast<sockaddr_in6 *>(&wifi.address);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr.s6_addr[0] = 0x20;
-    a->sin6_addr.s6_addr[1] = 0x01;
-    a->sin6_addr.s6_addr[15] = 0x05;
-    wifi.addressLength = sizeof(sockaddr_in6);
+    const NetworkInterfaceEntry wifi = fakeInterface("en0", "2001::5");
     setNetworkInterfaceSourceForTesting([wifi] { return std::vector{wifi}; });
     open();
     EXPECT_EQ(screen->ipAD, "[2001::5]");
@@ -379,12 +361,7 @@ TEST_F(MyTvScreenTest, RowsShowTheirNames)
                             "#EXTINF:-1,\xd9\x82\xd9\x86\xd8\xa7\xd8\xa9 \xd9\x85\xd9\x8a\xd8\xb1\xd9\x81\xd9\x88\n"
                             "http://127.0.0.1:1/b\n";
     ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(list, home() + "/list.m3u"));
-    apkEnabled = true;
-    mkcValue = playlistURL();
-    open();
-    advance(0.5);
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
-    window->layoutTreeIfNeeded();
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
     const QImage shot = UIRenderer::renderView(screen->view()).convertToFormat(QImage::Format_RGB32);
     UIRenderer::savePNG(shot, qEnvironmentVariable("MIRVO_SCREENSHOTS", QDir::tempPath()) + "/livetv-rows.png");
     const qreal scale = qreal(shot.width()) / screen->view()->bounds().size.width;
@@ -407,13 +384,8 @@ TEST_F(MyTvScreenTest, ALongListReusesItsCells)
         list += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\",Channel " + QByteArray::number(i)
             + "\nhttp://127.0.0.1:1/" + QByteArray::number(i) + "\n";
     ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(list, home() + "/list.m3u"));
-    apkEnabled = true;
-    mkcValue = playlistURL();
-    open();
-    advance(0.5);
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
     auto t = table();
-    window->layoutTreeIfNeeded();
     for (int step = 0; step < 40; ++step) {
         t->setContentOffset({0, t->contentSize().height * step / 40});
         window->layoutTreeIfNeeded();
