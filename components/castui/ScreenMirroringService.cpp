@@ -31,13 +31,7 @@ void ScreenMirroringService::connect()
         connecting_ = false;
         connected_ = true;
         observeDisconnect();
-        std::weak_ptr<ScreenMirroringService> weakSelf = weak_from_this();
-        NSRunLoop::dispatchMain([weakSelf] {
-            auto self = weakSelf.lock();
-            if (self && self->connected_)
-                if (auto d = self->delegate_.lock())
-                    d->mirroringServiceConnected(*self);
-        });
+        reportConnectedLater();
         return;
     }
     connecting_ = true;
@@ -98,6 +92,13 @@ void ScreenMirroringService::becomeConnected()
     // Index 1 is past the only button: the dismissal is ours, not the user's "OK".
     if (auto alert = alert_)
         alert->dismissWithClickedButtonIndex(1, true);
+    reportConnectedLater();
+}
+
+void ScreenMirroringService::reportConnectedLater()
+{
+    // Told once the call that connected has returned, and only if nothing ended the connection
+    // in between.
     std::weak_ptr<ScreenMirroringService> weakSelf = weak_from_this();
     NSRunLoop::dispatchMain([weakSelf] {
         auto self = weakSelf.lock();

@@ -46,6 +46,7 @@ private:
     void checkScreenCount();
     void becomeConnected();
     void observeDisconnect();
+    void reportConnectedLater();
     void stopObserving();
 
     std::weak_ptr<ScreenMirroringServiceDelegate> delegate_;
