@@ -2,7 +2,9 @@
 
 #include "platform/ui/host/WindowHost.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -42,6 +44,11 @@ TEST_F(HostTests, DesktopInputBecomesTouchesKeysAndRotation)
     composed.setCommitString(QStringLiteral("ب"));
     QCoreApplication::sendEvent(&host, &composed);
     EXPECT_EQ(field->text(), QStringLiteral("aب"));
+    // Pasting into the one-line field: line breaks become spaces, control characters go.
+    QGuiApplication::clipboard()->setText(QStringLiteral(" Blue\r\nHour\n\x01سر\t"));
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QCoreApplication::sendEvent(&host, &paste);
+    EXPECT_EQ(field->text(), QStringLiteral("aب Blue Hour سر "));
 
     UIWindow::setSupportedOrientationsQuery([](UIWindow &) { return unsigned(UIInterfaceOrientationMaskAll); });
     QKeyEvent rotate(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));

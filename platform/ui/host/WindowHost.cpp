@@ -6,6 +6,8 @@
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/render/UIRenderer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
@@ -155,6 +157,22 @@ void WindowHost::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_R && (event->modifiers() & Qt::ControlModifier)) {
         if (window_->rotate())
             fitToScreen();
+    } else if (event->matches(QKeySequence::Paste)) {
+        // Text fields here hold one line, as on the phone: line breaks and tabs become spaces and
+        // other control characters are dropped, so a pasted block cannot smuggle a return in.
+        QString text = QGuiApplication::clipboard()->text();
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        QString line;
+        line.reserve(text.size());
+        for (QChar c : std::as_const(text)) {
+            if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator
+                || c == QChar::ParagraphSeparator)
+                line += u' ';
+            else if (c.category() != QChar::Other_Control)
+                line += c;
+        }
+        if (!line.isEmpty())
+            window_->sendText(line);
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         window_->sendKey(UIKeyCommand::returnKey);
     } else if (event->key() == Qt::Key_Backspace) {
