@@ -2,6 +2,7 @@
 // scripts/casting-tv-test sets them up: this side is 10.231.0.1 on mirvo0, the renderer 10.231.0.2.
 // Outside such a pair every case skips, and discovery stays off the machine's network.
 #include "AppTestCase.h"
+#include "views/PngBytes.h"
 
 #include "components/casting/CastNetwork.h"
 #include "components/casting/DLNADevice.h"
@@ -10,7 +11,6 @@
 
 #include "platform/foundation/Console.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
@@ -46,11 +46,6 @@ class MediaServer {
 public:
     MediaServer()
     {
-        QImage splash(64, 36, QImage::Format_RGB32);
-        splash.fill(Qt::darkCyan);
-        QBuffer buffer(&jpeg_);
-        buffer.open(QIODevice::WriteOnly);
-        splash.save(&buffer, "JPEG");
         QFile film(QStringLiteral(":/sample/files/media/film.mp4"));
         if (film.open(QIODevice::ReadOnly))
             film_ = film.readAll();
@@ -70,7 +65,8 @@ public:
 
 private:
     QHttpServer server_;
-    QByteArray jpeg_, film_;
+    const QByteArray jpeg_ = imageBytesOf(Qt::darkCyan, 64, 36, "JPEG");
+    QByteArray film_;
     quint16 port_ = 0;
 };
 

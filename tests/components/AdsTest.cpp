@@ -1,10 +1,10 @@
 #include "AppTestCase.h"
+#include "views/PngBytes.h"
 
 #include "components/ads/MobileAds.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/controllers/UIViewController.h"
 
-#include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
@@ -16,11 +16,6 @@ class FakeAdServer {
 public:
     FakeAdServer()
     {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
         server.route("/<arg>", [this](const QString &file) {
             ++requests;
             if (file == "ad.png")
@@ -36,7 +31,7 @@ public:
     QString base() const { return QString("http://127.0.0.1:%1").arg(port); }
 
     QHttpServer server;
-    QByteArray png;
+    const QByteArray png = pngOf(Qt::red, 8, 8);
     quint16 port = 0;
     int requests = 0;
 };

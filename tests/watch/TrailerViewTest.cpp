@@ -1,13 +1,14 @@
 #include "AppTestCase.h"
 #include "FakeDesktop.h"
 #include "PageServer.h"
+#include "views/PngBytes.h"
 
 #include "components/trailer/TrailerView.h"
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/render/UIRenderer.h"
 
-#include <QBuffer>
 #include <QImage>
+
 
 namespace {
 
@@ -39,12 +40,7 @@ protected:
 TEST_F(TrailerViewTest, StillWithAPlayMarkOpensThePageInTheBrowser)
 {
     PageServer stills;
-    QImage green(64, 36, QImage::Format_RGB32);
-    green.fill(QColor(0, 200, 0));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    green.save(&buffer, "PNG");
+    const QByteArray png = pngOf(QColor(0, 200, 0), 64, 36);
     stills.route("/Y5JgKJBo5d9.png", PageServer::ok(png, "image/png"));
     TrailerView::setStillURLFormat(stills.url("/%1.png"));
     FakeDesktop desktop;
