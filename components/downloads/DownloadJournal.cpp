@@ -2,6 +2,7 @@
 #include "components/downloads/DownloadManager.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThreadPool>
 
 QString DownloadManager::journalPath() const
@@ -41,9 +41,8 @@ void DownloadManager::writeJournal() const
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
     journalWriter_->start([path, bytes] {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
-            const QString error = file.errorString();
+        QString error;
+        if (!AtomicFile::write(path, bytes, &error)) {
             NSRunLoop::dispatchMain([error] { Console::print(QStringLiteral("Cannot save the download list: ") + error); });
         }
     });

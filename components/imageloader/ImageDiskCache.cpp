@@ -1,14 +1,17 @@
 #include "components/imageloader/ImageDiskCache.h"
 
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 
 namespace ImageDiskCache {
 
@@ -30,9 +33,13 @@ void write(const QString &folder, const QString &key, const QByteArray &bytes)
 {
     if (!QDir().mkpath(folder))
         return;
-    QSaveFile file(fileFor(folder, key));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    // A full disk fails every poster in turn: one line until a write succeeds again.
+    static std::atomic<bool> failureSaid{false};
+    QString why;
+    if (AtomicFile::write(fileFor(folder, key), bytes, &why))
+        failureSaid = false;
+    else if (!failureSaid.exchange(true))
+        Console::print(QStringLiteral("Image cache could not save to %1: %2").arg(folder, why));
 }
 
 void trim(const QString &folder, qint64 limit)

@@ -1,12 +1,12 @@
 #include "platform/foundation/NSFileManager.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NSError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 
@@ -157,16 +157,11 @@ bool NSFileManager::removeItemAtPath(const QString &path, NSError *error) const
 bool NSFileManager::writeDataAtomically(const QByteArray &data, const QString &path,
                                         NSError *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        NSErrorSet(error, writeFailed(path, file.errorString()));
-        return false;
-    }
-    if (file.write(data) != data.size() || !file.commit()) {
-        NSErrorSet(error, writeFailed(path, file.errorString()));
-        return false;
-    }
-    return true;
+    QString why;
+    if (AtomicFile::write(path, data, &why))
+        return true;
+    NSErrorSet(error, writeFailed(path, why));
+    return false;
 }
 
 std::optional<QByteArray> NSFileManager::contentsAtPath(const QString &path, NSError *error) const

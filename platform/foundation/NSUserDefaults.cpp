@@ -1,12 +1,12 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -158,12 +158,10 @@ bool NSUserDefaults::persist()
     if (!writable_) {
         error = QStringLiteral("the file could not be read at launch");
     } else if (const auto bytes = PropertyList::binaryData(values_)) {
-        QSaveFile file(loadedFrom_);
-        if (file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit()) {
+        if (AtomicFile::write(loadedFrom_, *bytes, &error)) {
             writeFailureLogged_ = false;
             return true;
         }
-        error = file.errorString();
     } else {
         error = QStringLiteral("a value could not be encoded");
     }

@@ -2,6 +2,8 @@
 #include "platform/ui/app/SchemeHandlers.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/UIAlertView.h"
@@ -15,7 +17,6 @@
 #include <QProcess>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 const char *const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 const char *const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
@@ -56,11 +57,10 @@ QByteArray deviceToken()
     QByteArray token(32, '\0');
     for (auto &b : token)
         b = char(QRandomGenerator::system()->bounded(256));
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(token);
-        out.commit();
-    }
+    // Unsaved, the token is only good for this run: say so, the next launch makes another.
+    QString why;
+    if (!AtomicFile::write(path, token, &why))
+        Console::print(QStringLiteral("Push token could not be saved: ") + why);
     return token;
 }
 } // namespace

@@ -1,12 +1,13 @@
 #include "platform/ui/app/UIDevice.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
 #include "platform/ui/core/UIScreen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -38,11 +39,9 @@ QString UIDevice::identifierForVendor() const
             return id.toString(QUuid::WithoutBraces).toUpper();
     }
     const QUuid id = QUuid::createUuid();
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(id.toString(QUuid::WithoutBraces).toLatin1());
-        out.commit();
-    }
+    QString why;
+    if (!AtomicFile::write(path, id.toString(QUuid::WithoutBraces).toLatin1(), &why))
+        Console::print(QStringLiteral("Device identifier could not be saved: ") + why);
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/ui/controllers/SKStoreReviewController.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 const QString SKStoreReviewController::storeURLKey = QStringLiteral("Mirvo.storeReviewURL");
 
@@ -56,11 +57,10 @@ void storePromptDates(const std::vector<double> &dates)
     QJsonArray array;
     for (double d : dates)
         array.append(d);
-    QSaveFile out(SKStoreReviewController::datesFilePath());
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-        out.commit();
-    }
+    QString why;
+    if (!AtomicFile::write(SKStoreReviewController::datesFilePath(),
+                           QJsonDocument(array).toJson(QJsonDocument::Compact), &why))
+        Console::print(QStringLiteral("Review prompt dates could not be saved: ") + why);
 }
 
 std::shared_ptr<UIButton> plainButton()
