@@ -1,6 +1,9 @@
 #include "platform/foundation/NSBundle.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 NSBundle &NSBundle::mainBundle()
 {
@@ -31,4 +34,17 @@ std::optional<NSURL> NSBundle::URLForResource(const QString &name, const QString
     url.setScheme("qrc");
     url.setPath(path->mid(1));
     return NSURL::fromQUrl(url);
+}
+
+QString NSBundle::localizedStringForKey(const QString &key, const QString &value) const
+{
+    static const QJsonObject table = [] {
+        QFile file(QStringLiteral(":/Localizable.json"));
+        // A string table is a few hundred bytes; anything far larger is not one.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 256 * 1024)
+            return QJsonObject();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    const QJsonValue text = table.value(key);
+    return text.isString() ? text.toString() : value;
 }

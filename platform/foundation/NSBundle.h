@@ -15,6 +15,9 @@ public:
     // name may carry its extension itself (ext empty). None when the bundle has no such resource.
     std::optional<NSURL> URLForResource(const QString &name, const QString &ext = QString()) const;
     std::optional<QString> pathForResource(const QString &name, const QString &ext = QString()) const;
+    // The text the bundle's string table ("Localizable.json": an object of key to text, in the
+    // app's language) holds for key; value when the table has no text for it.
+    QString localizedStringForKey(const QString &key, const QString &value) const;
 
 private:
     NSBundle() = default;

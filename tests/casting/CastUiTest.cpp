@@ -89,12 +89,12 @@ TEST_F(CastUiTest, ThePickerListsReceiversLiveAndReportsThePick)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->preferredStyle(), UIAlertControllerStyleActionSheet);
     EXPECT_EQ(sheet->popoverPresentationController().sourceView.lock(), button);
-    EXPECT_EQ(textsOf(sheet), (QStringList{"Cast to", "Screen Mirroring", "Cancel"}));
+    EXPECT_EQ(textsOf(sheet), (QStringList{QString::fromUtf8("العرض على"), QString::fromUtf8("النسخ المطابق للشاشة"), QString::fromUtf8("إلغاء")}));
 
     // Receivers found while the sheet is open appear in it; the empty state went with them.
     auto tv = std::make_shared<NamedDevice>("Living Room TV");
     manager->addReceiver(tv);
-    EXPECT_EQ(textsOf(sheet), (QStringList{"Cast to", "Living Room TV", "Screen Mirroring", "Cancel"}));
+    EXPECT_EQ(textsOf(sheet), (QStringList{QString::fromUtf8("العرض على"), "Living Room TV", QString::fromUtf8("النسخ المطابق للشاشة"), QString::fromUtf8("إلغاء")}));
 
     window->tapView(sheet->buttonForActionAtIndex(0));
     advance(0.5);
@@ -109,7 +109,7 @@ TEST_F(CastUiTest, WithNoReceiverThePickerSaysItIsStillLooking)
     auto picker = std::make_shared<DevicePicker>([&] { return none; }, &managerTag);
     picker->showActionSheet(nullptr);
     advance(0.5);
-    EXPECT_EQ(textsOf(presented()), (QStringList{"Cast to", DevicePicker::emptyMessage(), "Cancel"}));
+    EXPECT_EQ(textsOf(presented()), (QStringList{QString::fromUtf8("العرض على"), QString::fromUtf8("جارٍ البحث عن أجهزة التلفاز في شبكتك..."), QString::fromUtf8("إلغاء")}));
 }
 
 // Mirroring: the external screen list changes on the virtual clock.

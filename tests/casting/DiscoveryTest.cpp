@@ -42,7 +42,7 @@ TEST_F(DiscoveryTest, TestsNeverStartDiscoveryOnTheNetwork)
     EXPECT_FALSE(manager->dlna().isRunning());
     // Only the mirroring receiver is offered.
     ASSERT_EQ(manager->compatibleDevices().size(), 1u);
-    EXPECT_EQ(manager->compatibleDevices()[0]->friendlyName(), "Screen Mirroring");
+    EXPECT_EQ(manager->compatibleDevices()[0]->friendlyName(), QString::fromUtf8("النسخ المطابق للشاشة"));
 }
 
 TEST_F(DiscoveryTest, RenderersAreListedUpdatedAndRemovedAsTheyAnnounceThemselves)

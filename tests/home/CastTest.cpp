@@ -124,7 +124,7 @@ TEST_F(CastTest, ASecondPickReplacesTheFirstWithoutDisconnectingIt)
 
 TEST_F(CastTest, PickingMirroringWithoutAScreenShowsTheAlertAndNoSplash)
 {
-    pick("Screen Mirroring");
+    pick(QString::fromUtf8("النسخ المطابق للشاشة"));
     advance(0.5);
     auto alert = std::dynamic_pointer_cast<UIAlertController>(UIApplication::sharedApplication().topViewController());
     ASSERT_TRUE(alert);

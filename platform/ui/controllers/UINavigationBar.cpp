@@ -1,5 +1,6 @@
 #include "platform/ui/controllers/UINavigationBar.h"
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/ui/controllers/UIBarButtonItem.h"
 #include "platform/ui/controllers/UINavigationItem.h"
 #include "platform/ui/controls/UIButton.h"
@@ -141,7 +142,8 @@ void UINavigationBar::refresh()
         if (top_->leftBarButtonItems().empty() && back_ && !top_->hidesBackButton()) {
             backButton_ = std::make_shared<UIButton>(CGRectZero);
             const QString title = back_->backBarButtonItem() ? back_->backBarButtonItem()->title()
-                                  : back_->title().isEmpty() ? QStringLiteral("Back")
+                                  : back_->title().isEmpty()
+                                      ? NSBundle::mainBundle().localizedStringForKey(QStringLiteral("Back"), QStringLiteral("Back"))
                                                              : back_->title();
             backButton_->setTitle(QStringLiteral("‹ ") + title, UIControlStateNormal);
             backButton_->setTitleColor(tint, UIControlStateNormal);
