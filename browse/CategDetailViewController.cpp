@@ -1,8 +1,8 @@
 #include "browse/CategDetailViewController.h"
 
 #include "HelperMethods/AppUtility.h"
-#include "components/hud/HUD.h"
 #include "browse/PrefixQuery.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/core/UIScreen.h"
@@ -18,7 +18,7 @@ CategDetailViewController::CategDetailViewController() : nc(&NSNotificationCente
 void CategDetailViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    ProgressHUD::show();
+    hud_.showSpinner(view());
     ref = Database::database()->reference();
     fetchMovies();
     auto grid = myCollectionView.lock();
@@ -36,22 +36,47 @@ void CategDetailViewController::viewDidLoad()
 
 void CategDetailViewController::fetchMovies()
 {
-    // The completion holds the screen until it has run, as the client's callers expect.
+    // The completion holds the screen until it has run, as the client's callers expect; the
+    // deadline's does not (it goes with the screen).
     auto self = sharedAs<CategDetailViewController>();
+    std::weak_ptr<CategDetailViewController> weak = self;
+    const unsigned number = read_.start([weak](const QString &why) {
+        if (auto screen = weak.lock())
+            screen->showFailure(why);
+    });
     prefixQuery(ref->child(QStringLiteral("Home")), typo, term)
         .queryLimitedToLast(kLimit)
-        .observeSingleEventOfType(DataEventType::value,
-                                  [self](const DataSnapshot &snapshot) { self->showReply(snapshot); });
+        .observeSingleEventOfType(DataEventType::value, [self, number](const DataSnapshot &snapshot) {
+            if (self->read_.answer(number))
+                self->showReply(snapshot);
+        }, [self, number](const NSError &error) { self->read_.fail(number, error.localizedDescription()); });
 }
 
 void CategDetailViewController::showReply(const DataSnapshot &snapshot)
 {
+    answered_ = true;
     MovieList movies = moviesOfSnapshot(snapshot);
     movieList.insert(movieList.end(), movies.begin(), movies.end());
     std::reverse(movieList.begin(), movieList.end());
     if (auto grid = myCollectionView.lock())
         grid->reloadData();
-    ProgressHUD::hide();
+    hud_.hide();
+}
+
+void CategDetailViewController::showFailure(const QString &why)
+{
+    Console::print(QStringLiteral("Category: the titles could not be read (%1)").arg(why));
+    hud_.showText(view(), WaitedRead::failureText());
+}
+
+void CategDetailViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    // A visit after a failed read asks again.
+    if (!answered_ && !read_.isWaiting() && ref) {
+        hud_.showSpinner(view());
+        fetchMovies();
+    }
 }
 
 void CategDetailViewController::viewDidAppear(bool animated)

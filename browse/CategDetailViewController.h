@@ -1,6 +1,8 @@
 #pragma once
 
+#include "browse/WaitedRead.h"
 #include "components/database/Database.h"
+#include "components/hud/ScreenHUD.h"
 #include "model/MovieModel.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/lists/UICollectionView.h"
@@ -13,8 +15,10 @@
 class NSNotificationCenter;
 
 // The titles of one category: the "Home" records whose child `typo` begins with `term`, the last
-// thirty in that order, shown greatest value (and, among equal values, newest) first. Read once
-// when the view loads; a tap opens the title in the detail screen.
+// thirty in that order, shown greatest value (and, among equal values, newest) first. Read when
+// the view loads, and again on the next appearance when that read failed or went unanswered for
+// WaitedRead::deadlineSeconds (the spinner then gives way to a message); a tap opens the title in
+// the detail screen.
 class CategDetailViewController : public UIViewController,
                                   public UICollectionViewDataSource,
                                   public UICollectionViewDelegate {
@@ -32,6 +36,7 @@ public:
     static constexpr double kInterstitialDelaySeconds = 1.0;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
@@ -39,10 +44,18 @@ public:
 
     void fetchMovies();
 
+    // The spinner while the read is on, the message after it failed; drawn in this screen only.
+    const ScreenHUD &hud() const { return hud_; }
+
     long numberOfItemsInSection(UICollectionView &, long section) override;
     std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView &,
                                                                  const NSIndexPath &indexPath) override;
 
 private:
     void showReply(const DataSnapshot &snapshot);
+    void showFailure(const QString &why);
+
+    ScreenHUD hud_;
+    WaitedRead read_;
+    bool answered_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
-#include "components/hud/HUD.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,8 +16,9 @@
 namespace {
 // The first page and every further page ask for the last 20 records up to their end.
 constexpr int kPageSize = 20;
-// A further page that has not answered after this long no longer holds back a new request for
-// the same cursor: the read failed silently (the client calls back only on success).
+// A further page that has neither answered nor failed after this long no longer holds back a new
+// request for the same cursor (a failure frees it at once; this covers a read the database
+// dropped, as when it is closed).
 constexpr double kPendingPageExpirySeconds = 15.0;
 
 // The records of a snapshot's children, in the order the client delivers them; records that are
@@ -56,6 +56,13 @@ QString optionalDescription(const std::optional<QString> &text)
 
 HomeViewController::HomeViewController() : nc(&NSNotificationCenter::defaultCenter()) {}
 
+HomeViewController::~HomeViewController()
+{
+    for (auto *timer : {&homeRetry_, &bannerRetry_})
+        if (*timer)
+            (*timer)->invalidate();
+}
+
 void HomeViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
@@ -65,7 +72,7 @@ void HomeViewController::viewDidLoad()
     startCastDiscovery();
     if (NSUserDefaults::standardUserDefaults().stringForKey("ads") == QStringLiteral("on"))
         loadBanner();
-    MessageHUD::show(QStringLiteral("Loading...."));
+    loadingHUD_.showText(view(), QStringLiteral("Loading...."));
     ref = Database::database()->reference();
     installGridLayout();
     installTitleImage();
@@ -81,6 +88,10 @@ void HomeViewController::getHome()
         .observeSingleEventOfType(DataEventType::value, [weak](const DataSnapshot &snapshot) {
             if (auto self = weak.lock())
                 self->parseHomePage(snapshot);
+        }, [weak](const NSError &error) {
+            if (auto self = weak.lock())
+                self->askAgainLater(QStringLiteral("the first page"), error, self->homeBackoff_,
+                                    self->homeRetry_, &HomeViewController::getHome);
         });
 }
 
@@ -91,7 +102,28 @@ void HomeViewController::getBanner()
         .observeSingleEventOfType(DataEventType::value, [weak](const DataSnapshot &snapshot) {
             if (auto self = weak.lock())
                 self->parseBanner(snapshot);
+        }, [weak](const NSError &error) {
+            if (auto self = weak.lock())
+                self->askAgainLater(QStringLiteral("\"Banner\""), error, self->bannerBackoff_,
+                                    self->bannerRetry_, &HomeViewController::getBanner);
         });
+}
+
+void HomeViewController::askAgainLater(const QString &what, const NSError &error, RetryBackoff &backoff,
+                                       std::shared_ptr<NSTimer> &timer, void (HomeViewController::*read)())
+{
+    const double wait = backoff.next();
+    Console::print(QStringLiteral("Home feed: %1 could not be read (%2); asking again in %3 s")
+                       .arg(what, error.localizedDescription())
+                       .arg(wait));
+    std::weak_ptr<HomeViewController> weak = sharedAs<HomeViewController>();
+    if (timer)
+        timer->invalidate();
+    timer = NSTimer::timerWithTimeInterval(wait, false, [weak, read](NSTimer &) {
+        if (auto self = weak.lock())
+            ((*self).*read)();
+    });
+    NSRunLoop::mainRunLoop().addTimer(timer, NSRunLoopCommonModes);
 }
 
 void HomeViewController::loadMore()
@@ -122,6 +154,15 @@ void HomeViewController::loadMore()
             if (cursor != self->keyy)
                 return;
             self->parseNextPage(snapshot);
+        }, [weak, cursor](const NSError &error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            // The next display of the trigger row asks again at once.
+            if (self->pendingCursor_ == cursor)
+                self->pendingCursor_.reset();
+            Console::print(QStringLiteral("Home feed: a further page could not be read (%1)")
+                               .arg(error.localizedDescription()));
         });
 }
 
@@ -137,7 +178,7 @@ void HomeViewController::parseHomePage(const DataSnapshot &snapshot)
     firstPageShown_ = true;
     if (auto grid = homeCollectionView.lock())
         grid->reloadData();
-    MessageHUD::dismiss();
+    loadingHUD_.hide();
 }
 
 void HomeViewController::parseNextPage(const DataSnapshot &snapshot)

@@ -2,9 +2,11 @@
 
 #include "components/casting/CastingClient.h"
 #include "components/database/Database.h"
+#include "components/hud/ScreenHUD.h"
 #include "model/MovieModel.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/lists/UICollectionView.h"
+#include "platform/foundation/RetryBackoff.h"
 
 #include <QString>
 
@@ -13,6 +15,7 @@
 
 class AdBannerView;
 class NSNotificationCenter;
+class NSTimer;
 class UIBarButtonItem;
 
 // The home feed: the catalogue's featured titles, then the newest "Home" titles, in a two-column
@@ -30,6 +33,7 @@ class HomeViewController : public UIViewController,
                            public CastConnectableDeviceDelegate {
 public:
     HomeViewController();
+    ~HomeViewController() override;
 
     std::weak_ptr<AdBannerView> bannerView;
     std::optional<DatabaseReference> ref;
@@ -73,6 +77,9 @@ public:
 
     void loadBanner();
 
+    // Whether "Loading...." is up (the first page has not come yet).
+    bool isShowingLoadingHUD() const { return loadingHUD_.isVisible(); }
+
     // The cast button's action and the discovery the screen starts at load.
     void showCast(const std::shared_ptr<UIResponder> &sender);
     // The picked device becomes `selectedDevice` and connects with this screen as its delegate.
@@ -92,6 +99,16 @@ private:
     // A late "Banner" reply: the featured titles still go in front of a list already shown.
     void mergeLateFeatured();
 
+    // A failed first page or "Banner" is asked for again after a growing wait, until it comes.
+    void askAgainLater(const QString &what, const NSError &error, RetryBackoff &backoff,
+                       std::shared_ptr<NSTimer> &timer, void (HomeViewController::*read)());
+
+    // "Loading....", drawn in this screen's view only, from the load to the first page.
+    ScreenHUD loadingHUD_;
+    RetryBackoff homeBackoff_;
+    RetryBackoff bannerBackoff_;
+    std::shared_ptr<NSTimer> homeRetry_;
+    std::shared_ptr<NSTimer> bannerRetry_;
     // Set once the first page has been shown: a "Banner" reply handled after it is merged.
     bool firstPageShown_ = false;
     // The cursor of the further page on its way, if any: a second trigger for the same cursor

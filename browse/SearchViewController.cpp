@@ -1,9 +1,9 @@
 #include "browse/SearchViewController.h"
 
 #include "HelperMethods/AppUtility.h"
-#include "components/hud/HUD.h"
 #include "browse/PrefixQuery.h"
 #include "components/database/DatabaseOrdering.h"
+#include "platform/foundation/Console.h"
 #include "platform/ui/controllers/UINavigationItem.h"
 #include "platform/ui/controls/UILabel.h"
 #include "platform/ui/core/UIColor.h"
@@ -52,7 +52,19 @@ void SearchViewController::fetchNames()
             }
             // The list on screen stays until the text changes.
             self->setNames(names);
+        }, [self](const NSError &error) {
+            Console::print(QStringLiteral("Search: the names could not be read (%1)").arg(error.localizedDescription()));
+            self->namesFailed_ = true;
         });
+}
+
+void SearchViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    if (namesFailed_ && ref) {
+        namesFailed_ = false;
+        fetchNames();
+    }
 }
 
 void SearchViewController::setNames(const QStringList &names)
@@ -122,17 +134,28 @@ void SearchViewController::didSelectRowAtIndexPath(UITableView &, const NSIndexP
 
 void SearchViewController::openMovie(const QString &title)
 {
-    ProgressHUD::show();
+    hud_.showSpinner(view());
     auto self = sharedAs<SearchViewController>();
+    std::weak_ptr<SearchViewController> weak = self;
+    // A new pick supersedes a lookup still on its way: only the last one may open a title.
+    const unsigned number = lookup_.start([weak](const QString &why) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        Console::print(QStringLiteral("Search: the title could not be looked up (%1)").arg(why));
+        screen->hud_.showMessage(screen->view(), WaitedRead::failureText(), failureMessageSeconds);
+    });
     prefixQuery(ref->child(QStringLiteral("Home")), QStringLiteral("title"), title)
-        .observeSingleEventOfType(DataEventType::value, [self, title](const DataSnapshot &snapshot) {
+        .observeSingleEventOfType(DataEventType::value, [self, title, number](const DataSnapshot &snapshot) {
+            if (!self->lookup_.answer(number))
+                return;
             auto movie = pickRecord(snapshot, title);
             if (movie)
                 self->currenty = movie;
-            ProgressHUD::hide();
+            self->hud_.hide();
             if (movie)
                 self->performSegueWithIdentifier(QStringLiteral("movie"), self);
-        });
+        }, [self, number](const NSError &error) { self->lookup_.fail(number, error.localizedDescription()); });
 }
 
 std::shared_ptr<MovieModel> SearchViewController::pickRecord(const DataSnapshot &reply, const QString &name)

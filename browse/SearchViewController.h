@@ -1,7 +1,9 @@
 #pragma once
 
 #include "browse/NameFilter.h"
+#include "browse/WaitedRead.h"
 #include "components/database/Database.h"
+#include "components/hud/ScreenHUD.h"
 #include "model/MovieModel.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/controls/UISearchBar.h"
@@ -16,6 +18,9 @@ class UILabel;
 
 // Search by title: the names of "Names" filtered as the user types in the search bar of the
 // navigation bar; picking a name looks it up among the "Home" titles and opens the title found.
+// A lookup that fails or goes unanswered for WaitedRead::deadlineSeconds ends its spinner with a
+// passing message (the next pick asks again); a failed "Names" read is asked again on the next
+// appearance.
 class SearchViewController : public UIViewController,
                              public UISearchBarDelegate,
                              public UITableViewDataSource,
@@ -32,6 +37,7 @@ public:
     std::shared_ptr<MovieModel> currenty;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
@@ -43,6 +49,11 @@ public:
     // to open: the record whose title is the name itself, else the newest (greatest key); records
     // that are not movie records do not count. None when no record qualifies.
     static std::shared_ptr<MovieModel> pickRecord(const DataSnapshot &reply, const QString &name);
+
+    // The lookup's spinner, and the message after a failed one; drawn in this screen only.
+    const ScreenHUD &hud() const { return hud_; }
+    // How long the message after a failed lookup stays.
+    static constexpr double failureMessageSeconds = 3;
 
     // Search bar.
     void searchBarTextDidChange(UISearchBar &, const QString &searchText) override;
@@ -59,4 +70,7 @@ public:
 private:
     void setNames(const QStringList &names);
     NameFilter filter_;
+    ScreenHUD hud_;
+    WaitedRead lookup_;
+    bool namesFailed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "components/auth/Auth.h"
 
 #include "components/database/HostedReply.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QHostAddress>
@@ -51,6 +52,8 @@ Auth::~Auth()
 {
     if (refreshTimer_)
         refreshTimer_->invalidate();
+    if (signInRetry_)
+        signInRetry_->invalidate();
     delete network_;
 }
 
@@ -70,6 +73,12 @@ void Auth::signOut()
     if (refreshTimer_)
         refreshTimer_->invalidate();
     refreshTimer_.reset();
+    email_.clear();
+    password_.clear();
+    if (signInRetry_)
+        signInRetry_->invalidate();
+    signInRetry_.reset();
+    signInBackoff_.reset();
     auto waiters = std::move(refreshWaiters_);
     refreshWaiters_.clear();
     for (auto &w : waiters)
@@ -96,16 +105,29 @@ QString Auth::endpoint(const QString &base, const QString &path) const
 
 void Auth::signInWithEmail(const QString &email, const QString &password, SignInCompletion completion)
 {
+    if (!settings_.hosted) {
+        user_ = AuthUser{QStringLiteral("local"), email, true};
+        if (completion)
+            NSRunLoop::dispatchMain([completion, user = user_] { completion(user, std::nullopt); });
+        return;
+    }
+    email_ = email;
+    password_ = password;
+    signInBackoff_.reset();
+    attemptSignIn(std::move(completion));
+}
+
+void Auth::attemptSignIn(SignInCompletion completion)
+{
     auto finish = [completion](std::optional<AuthUser> user, std::optional<NSError> error) {
         if (completion)
             NSRunLoop::dispatchMain([completion, user, error] { completion(user, error); });
     };
-    if (!settings_.hosted) {
-        user_ = AuthUser{QStringLiteral("local"), email, true};
-        finish(user_, std::nullopt);
-        return;
-    }
-    const QJsonObject body{{"email", email}, {"password", password}, {"returnSecureToken", true}};
+    if (signInRetry_)
+        signInRetry_->invalidate();
+    signInRetry_.reset();
+    lastSignInAttempt_ = NSRunLoop::mainRunLoop().now();
+    const QJsonObject body{{"email", email_}, {"password", password_}, {"returnSecureToken", true}};
     const unsigned generation = ++generation_;
     signingIn_ = true;
     std::weak_ptr<Auth> weak = weak_from_this();
@@ -117,16 +139,31 @@ void Auth::signInWithEmail(const QString &email, const QString &password, SignIn
                  return;
              const QString idToken = reply.value("idToken").toString();
              if (error || idToken.isEmpty()) {
+                 const NSError failure = error ? *error : NSError(kAuthDomain, 17999, "The sign-in reply holds no token.");
+                 self->scheduleSignInRetry(failure.localizedDescription());
                  self->finishSignIn();
-                 finish(std::nullopt, error ? *error : NSError(kAuthDomain, 17999, "The sign-in reply holds no token."));
+                 finish(std::nullopt, failure);
                  return;
              }
+             self->signInBackoff_.reset();
              self->user_ = AuthUser{reply.value("localId").toString(), reply.value("email").toString(), false};
              self->adoptTokens(idToken, reply.value("refreshToken").toString(),
                                reply.value("expiresIn").toString());
              self->finishSignIn();
              finish(self->user_, std::nullopt);
          });
+}
+
+void Auth::scheduleSignInRetry(const QString &why)
+{
+    const double wait = signInBackoff_.next();
+    Console::print(QStringLiteral("Sign-in failed (%1); trying again in %2 s").arg(why).arg(wait));
+    std::weak_ptr<Auth> weak = weak_from_this();
+    signInRetry_ = NSTimer::timerWithTimeInterval(wait, false, [weak](NSTimer &) {
+        if (auto self = weak.lock(); self && !self->email_.isEmpty())
+            self->attemptSignIn({});
+    });
+    NSRunLoop::mainRunLoop().addTimer(signInRetry_, NSRunLoopCommonModes);
 }
 
 void Auth::adoptTokens(const QString &idToken, const QString &refreshToken, const QString &expiresIn)
@@ -211,6 +248,47 @@ void Auth::fetchIDToken(std::function<void(const QString &token)> completion)
         const QString token = self ? self->idToken_ : QString();
         NSRunLoop::dispatchMain([completion, token] { completion(token); });
     });
+}
+
+void Auth::renewIDToken(const QString &rejected, std::function<void(const QString &token)> completion)
+{
+    if (!completion)
+        return;
+    std::weak_ptr<Auth> weak = weak_from_this();
+    const auto afterSignIn = [weak, completion] {
+        auto self = weak.lock();
+        const QString token = self ? self->idToken_ : QString();
+        NSRunLoop::dispatchMain([completion, token] { completion(token); });
+    };
+    if (signingIn_) {
+        signInWaiters_.push_back(afterSignIn);
+        return;
+    }
+    // Someone renewed it meanwhile.
+    if (!idToken_.isEmpty() && idToken_ != rejected) {
+        afterSignIn();
+        return;
+    }
+    const bool mayAttempt = !email_.isEmpty()
+        && NSRunLoop::mainRunLoop().now() - lastSignInAttempt_ >= minRetrySeconds;
+    if (!refreshToken_.isEmpty()) {
+        refreshToken([weak, afterSignIn, mayAttempt](bool ok) {
+            auto self = weak.lock();
+            if (ok || !self || !mayAttempt) {
+                afterSignIn();
+                return;
+            }
+            self->attemptSignIn({});
+            self->signInWaiters_.push_back(afterSignIn);
+        });
+        return;
+    }
+    if (!mayAttempt) {
+        afterSignIn();
+        return;
+    }
+    attemptSignIn({});
+    signInWaiters_.push_back(afterSignIn);
 }
 
 void Auth::post(const QString &url, const QByteArray &body, const QByteArray &contentType,

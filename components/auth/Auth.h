@@ -2,6 +2,7 @@
 
 #include "components/database/Database.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/RetryBackoff.h"
 
 #include <QString>
 
@@ -30,7 +31,11 @@ struct AuthUser {
 };
 
 // The sign-in client. Tokens and passwords live only in memory and are never printed. The ID
-// token is refreshed a minute before it expires, and on demand when a request needs it.
+// token is refreshed a minute before it expires, and on demand when a request needs it. A sign-in
+// that fails (no network yet, the service down, a refusal) is tried again with a growing wait
+// (RetryBackoff: 2 s doubling to 60 s), and at once when a request is refused for want of a
+// token, but never sooner than minRetrySeconds after the last attempt; each failure is a console
+// line. Signing out stops the retries.
 class Auth final : public DatabaseTokenSource, public std::enable_shared_from_this<Auth> {
 public:
     using SignInCompletion =
@@ -48,9 +53,12 @@ public:
     std::optional<AuthUser> currentUser() const { return user_; }
 
     void fetchIDToken(std::function<void(const QString &token)> completion) override;
+    void renewIDToken(const QString &rejected, std::function<void(const QString &token)> completion) override;
 
     // Seconds before expiry at which the token is renewed.
     static constexpr double refreshMargin = 60.0;
+    // The shortest time between two sign-in attempts.
+    static constexpr double minRetrySeconds = 2.0;
 
     ~Auth() override;
 
@@ -60,6 +68,9 @@ private:
               std::function<void(const QJsonObject &reply, const std::optional<NSError> &)> done);
     void refreshToken(std::function<void(bool ok)> done);
     void finishSignIn();
+    // One attempt with the remembered account; a failure schedules the next.
+    void attemptSignIn(SignInCompletion completion);
+    void scheduleSignInRetry(const QString &why);
     void adoptTokens(const QString &idToken, const QString &refreshToken, const QString &expiresIn);
     QString endpoint(const QString &base, const QString &path) const;
 
@@ -75,4 +86,10 @@ private:
     bool signingIn_ = false;
     std::vector<std::function<void()>> signInWaiters_;
     QNetworkAccessManager *network_ = nullptr;
+    // The account signed in with, kept (in memory) to sign in again after a failure.
+    QString email_;
+    QString password_;
+    RetryBackoff signInBackoff_;
+    std::shared_ptr<NSTimer> signInRetry_;
+    double lastSignInAttempt_ = -1e9;
 };

@@ -10,6 +10,7 @@
 #include "components/database/PushId.h"
 #include "components/database/SampleCatalogue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QDir>
 
@@ -125,34 +126,47 @@ QString DatabaseQuery::path() const
     return path_.join(QLatin1Char('/'));
 }
 
-void DatabaseQuery::observeSingleEventOfType(DataEventType, DataSnapshotBlock completion) const
+void DatabaseQuery::observeSingleEventOfType(DataEventType type, DataSnapshotBlock completion) const
+{
+    observeSingleEventOfType(type, std::move(completion), {});
+}
+
+void DatabaseQuery::observeSingleEventOfType(DataEventType, DataSnapshotBlock completion,
+                                             DataCancelBlock cancel) const
 {
     const QString where = databasePathText(path_);
+    // Refusals are answered on a later turn, as every other answer is.
+    const auto refuse = [&](const QString &why) {
+        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused:" << why;
+        if (cancel)
+            NSRunLoop::dispatchMain([cancel, why] { cancel(NSError(kDatabaseErrorDomain, 1, why)); });
+    };
     if (!validPath_) {
-        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused: invalid path";
+        refuse(QStringLiteral("invalid path"));
         return;
     }
     const QString problem = validateQueryParams(*params_);
     if (!problem.isEmpty()
         || (params_->order == DatabaseQueryParams::Order::child
             && !DatabaseTree::isValidKey(params_->child))) {
-        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused:"
-                                        << (problem.isEmpty() ? QStringLiteral("invalid child")
-                                                              : problem);
+        refuse(problem.isEmpty() ? QStringLiteral("invalid child") : problem);
         return;
     }
     const auto backend = backend_.lock();
     if (!backend) {
-        qCWarning(lcDatabase).noquote() << "Database read of" << where << "refused: closed";
+        refuse(QStringLiteral("closed"));
         return;
     }
     if (!completion)
         completion = [](const DataSnapshot &) {};
     const QString key = path_.isEmpty() ? QString() : path_.last();
+    DatabaseBackend::ReadFailed failed;
+    if (cancel)
+        failed = [cancel](const QString &why) { cancel(NSError(kDatabaseErrorDomain, 2, why)); };
     backend->read(path_, *params_, [key, completion](const QJsonValue &value,
                                                     const std::optional<QStringList> &keys) {
         completion(DataSnapshot(key, value, keys));
-    });
+    }, std::move(failed));
 }
 
 // ---- DatabaseReference

@@ -10,6 +10,7 @@
 
 #include <QJsonValue>
 #include "components/database/HostedReply.h"
+#include "platform/foundation/NSError.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,10 @@ private:
 };
 
 using DataSnapshotBlock = std::function<void(const DataSnapshot &)>;
+using DataCancelBlock = std::function<void(const NSError &)>;
+// The domain of the errors a cancel block receives: code 1 a read refused before it was sent
+// (invalid path or query, closed database), code 2 a read that failed.
+inline const QString kDatabaseErrorDomain = QStringLiteral("MirvoDatabaseErrorDomain");
 
 // A location plus ordering, bounds and limit. Copyable value; each query method returns a new
 // query and leaves this one as it was.
@@ -70,6 +75,10 @@ public:
     DatabaseQuery queryLimitedToLast(int n) const;
 
     void observeSingleEventOfType(DataEventType type, DataSnapshotBlock completion) const;
+    // As above; when the read fails (refused, unreachable, timed out, malformed), cancel runs
+    // instead of the completion, once, on the main thread.
+    void observeSingleEventOfType(DataEventType type, DataSnapshotBlock completion,
+                                  DataCancelBlock cancel) const;
 
     // "/"-joined path from the root ("" for the root).
     QString path() const;
@@ -131,6 +140,13 @@ public:
     // Calls back on the main thread with the current ID token (refreshed if it was about to
     // expire), or an empty text when there is none; requests then go out without credentials.
     virtual void fetchIDToken(std::function<void(const QString &token)> completion) = 0;
+    // The service refused `rejected`: calls back with a token worth one more try (signed in or
+    // refreshed anew), or with `rejected` itself or an empty text when there is none.
+    virtual void renewIDToken(const QString &rejected, std::function<void(const QString &token)> completion)
+    {
+        (void)rejected;
+        fetchIDToken(std::move(completion));
+    }
 };
 
 class Database final {

@@ -131,27 +131,33 @@ void EmbeddedBackend::perform(std::function<void(EmbeddedStore *)> task)
     post([this, task = std::move(task)] { task(store_.get()); });
 }
 
-void EmbeddedBackend::read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done)
+void EmbeddedBackend::read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done,
+                           ReadFailed failed)
 {
-    post([this, path, params, done = std::move(done), alive = alive_] {
+    post([this, path, params, done = std::move(done), failed = std::move(failed), alive = alive_] {
+        const auto fail = [&](const QString &why) {
+            qCWarning(lcDatabase).noquote() << "Database read of" << databasePathText(path) << "failed:" << why;
+            if (failed)
+                NSRunLoop::dispatchMain([alive, failed, why] {
+                    if (alive->load())
+                        failed(why);
+                });
+        };
         if (!store_) {
-            qCWarning(lcDatabase).noquote()
-                << "Database read of" << databasePathText(path) << "failed: no store";
+            fail(QStringLiteral("no store"));
             return;
         }
         DatabaseReadResult r = store_->read(path, params);
         if (r.damaged) {
             recover(QStringLiteral("found reading ") + databasePathText(path));
             if (!store_) {
-                qCWarning(lcDatabase).noquote()
-                    << "Database read of" << databasePathText(path) << "failed: the store is damaged";
+                fail(QStringLiteral("the store is damaged"));
                 return;
             }
             r = store_->read(path, params);
         }
         if (!r.ok) {
-            qCWarning(lcDatabase).noquote()
-                << "Database read of" << databasePathText(path) << "failed:" << r.error;
+            fail(r.error);
             return;
         }
         NSRunLoop::dispatchMain([this, alive, done, r = std::move(r)]() mutable {

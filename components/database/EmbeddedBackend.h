@@ -26,7 +26,8 @@ public:
     // Finishes the work already asked for (writes are not lost), then stops.
     ~EmbeddedBackend() override;
 
-    void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done) override;
+    void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done,
+              ReadFailed failed) override;
     void write(const QStringList &path, const QJsonValue &value) override;
 
     // Runs on the worker after the work asked for before it (tests, tools).

@@ -118,43 +118,69 @@ static QUrl withAuth(const QString &url, const QString &token)
                 QUrl::TolerantMode);
 }
 
-void HostedBackend::read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done)
+void HostedBackend::read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done,
+                         ReadFailed failed)
 {
+    const QString where = databasePathText(path);
+    // Runs on the main thread, once per read, and never from inside read() itself.
+    const auto fail = [where, failed = std::move(failed)](const QString &why) {
+        qCWarning(lcDatabase).noquote() << "Database read of" << where << "failed:" << why;
+        if (failed)
+            failed(why);
+    };
     if (!state_->unusable.isEmpty()) {
-        qCWarning(lcDatabase).noquote()
-            << "Database read of" << databasePathText(path) << "failed:" << state_->unusable;
+        NSRunLoop::dispatchMain([fail, why = state_->unusable] { fail(why); });
         return;
     }
     const QString url = requestURL(path, params);
     std::weak_ptr<State> weak = state_;
-    withToken([weak, url, path, params, done = std::move(done)](const QString &token) {
+    withToken([weak, url, params, done = std::move(done), fail](const QString &token) {
+        get(weak, url, token, params, done, fail, true);
+    });
+}
+
+void HostedBackend::get(const std::weak_ptr<State> &weak, const QString &url, const QString &token,
+                        const DatabaseQueryParams &params, const ReadDone &done,
+                        const std::function<void(const QString &)> &fail, bool mayRenew)
+{
+    const auto state = weak.lock();
+    if (!state)
+        return;
+    QNetworkRequest request(withAuth(url, token));
+    HostedReply::prepare(request, state->limits);
+    HostedReply::collect(state->network->get(request), state->limits,
+                         [weak, url, token, params, done, fail, mayRenew](const HostedReplyResult &reply) {
         const auto state = weak.lock();
         if (!state)
             return;
-        QNetworkRequest request(withAuth(url, token));
-        HostedReply::prepare(request, state->limits);
-        HostedReply::collect(state->network->get(request), state->limits,
-                             [weak, path, params, done](const HostedReplyResult &reply) {
-            const QString where = databasePathText(path);
-            if (!reply.failure.isEmpty() || reply.status != 200) {
-                qCWarning(lcDatabase).noquote()
-                    << "Database read of" << where << "failed:" << failureText(reply);
-                return;
-            }
-            // A large reply takes a while to decode and order: off the main thread, which only
-            // receives the finished snapshot.
-            QThreadPool::globalInstance()->start([weak, where, params, done, body = reply.body] {
-                QString error;
-                auto answer = HostedReply::decodeRead(body, params, &error);
-                if (!answer) {
-                    qCWarning(lcDatabase).noquote()
-                        << "Database read of" << where << "failed: malformed reply:" << error;
+        // A refused token (a sign-in that failed or expired) is renewed once; a second refusal is
+        // the answer.
+        if (reply.failure.isEmpty() && reply.status == 401 && mayRenew && state->tokenSource) {
+            state->tokenSource->renewIDToken(token, [weak, url, token, params, done, fail,
+                                                     first = failureText(reply)](const QString &renewed) {
+                if (renewed.isEmpty() || renewed == token)
+                    fail(first);
+                else
+                    get(weak, url, renewed, params, done, fail, false);
+            });
+            return;
+        }
+        if (!reply.failure.isEmpty() || reply.status != 200) {
+            fail(failureText(reply));
+            return;
+        }
+        // A large reply takes a while to decode and order: off the main thread, which only
+        // receives the finished snapshot.
+        QThreadPool::globalInstance()->start([weak, params, done, fail, body = reply.body] {
+            QString error;
+            auto answer = HostedReply::decodeRead(body, params, &error);
+            NSRunLoop::dispatchMain([weak, done, fail, error, answer = std::move(answer)] {
+                if (!weak.lock())
                     return;
-                }
-                NSRunLoop::dispatchMain([weak, done, answer = std::move(*answer)] {
-                    if (weak.lock())
-                        done(answer.value, answer.orderedKeys);
-                });
+                if (answer)
+                    done(answer->value, answer->orderedKeys);
+                else
+                    fail(QStringLiteral("malformed reply: ") + error);
             });
         });
     });

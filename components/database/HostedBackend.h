@@ -21,7 +21,8 @@ public:
                   const HostedReplyLimits &limits = {});
     ~HostedBackend() override;
 
-    void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done) override;
+    void read(const QStringList &path, const DatabaseQueryParams &params, ReadDone done,
+              ReadFailed failed) override;
     void write(const QStringList &path, const QJsonValue &value) override;
 
     // The request URL without credentials (also what the service's query syntax looks like).
@@ -30,5 +31,9 @@ public:
 private:
     struct State;
     void withToken(std::function<void(const QString &)> send);
+    // Sends one read with token; a refused token (401) is renewed once and the read sent again.
+    static void get(const std::weak_ptr<State> &weak, const QString &url, const QString &token,
+                    const DatabaseQueryParams &params, const ReadDone &done,
+                    const std::function<void(const QString &)> &fail, bool mayRenew);
     std::shared_ptr<State> state_;
 };

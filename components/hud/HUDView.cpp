@@ -104,6 +104,18 @@ QString HUDView::text() const
     return content_ == Content::text ? label_->text() : QString();
 }
 
+void HUDView::presentIn(const std::shared_ptr<UIView> &host)
+{
+    ++generation_;
+    layer()->removeAllAnimations();
+    setAlpha(1);
+    if (!host)
+        return;
+    host->addSubview(sharedAs<UIView>());
+    const CGRect b = host->bounds();
+    setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+}
+
 bool HUDView::presentInKeyWindow()
 {
     ++generation_;

@@ -24,6 +24,8 @@ public:
     // Puts the box on top of the key window (again, when it is already there) and centres it.
     // False when there is no key window to show it in.
     bool presentInKeyWindow();
+    // Puts the box on top of host's subviews, centred: it is then drawn only where host is.
+    void presentIn(const std::shared_ptr<UIView> &host);
     // Fades out over the given time, then leaves the window; 0 removes it at once.
     void fadeOutAndRemove(double seconds);
 

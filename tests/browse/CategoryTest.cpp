@@ -2,7 +2,9 @@
 #include "platform/ui/controllers/UITabBarController.h"
 
 #include "app/AppDelegate.h"
-#include "components/hud/HUD.h"
+#include "DrawnTree.h"
+#include "fixtures/SilentServer.h"
+#include "platform/foundation/Console.h"
 #include "browse/CategDetailViewController.h"
 #include "browse/CategViewController.h"
 #include "fixtures/FakeHostedDatabase.h"
@@ -165,7 +167,7 @@ TEST_P(CategoryBackendTest, ResultsAreTheLastThirtyMatchesGreatestValueAndNewest
     home.insert("z2", movieRecord("French", {{"lang", "fr"}}));
     seed("Home", home);
     auto results = openCategory(0); // "en" / "lang"
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !results->hud().isVisible(); }, 10));
     settle();
     QStringList expected{"English-ish"};
     for (int i = 34; i >= 7; --i) // the last thirty: a1, k99 (skipped) and k34 down to k07
@@ -186,32 +188,65 @@ TEST_P(CategoryBackendTest, PrefixMatchesInArabicAndTheExactTermAreListed)
                              {"k3", movieRecord("Laugh", {{"type", "كوميدي"}})},
                              {"k4", movieRecord("Old ghost", {{"type", "رعب"}})}});
     auto results = openCategory(8); // "رعب" / "type"
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !results->hud().isVisible(); }, 10));
     EXPECT_EQ(titles(results->movieList), (QStringList{"Ghosts", "Old ghost", "Ghost"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CategoryBackendTest, ::testing::Values(Backend::embedded, Backend::hosted),
                          [](const auto &info) { return std::string(backendName(info.param)); });
 
-TEST_F(CategoryTest, AnEmptyCategoryHidesTheHudAndAReadThatNeverAnswersKeepsIt)
+TEST_F(CategoryTest, AnEmptyCategoryHidesTheHud)
 {
     auto results = openCategory(9);
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !results->hud().isVisible(); }, 10));
     EXPECT_TRUE(results->movieList.empty());
     EXPECT_EQ(results->myCollectionView.lock()->numberOfItemsInSection(0), 0);
-    tabs.reset();
-    window.reset();
+    advance(0.5);
+    EXPECT_FALSE(isDrawn(*window, "hud"));
+}
 
+TEST_F(CategoryTest, AFailedReadSaysSoAndTheNextVisitAsksAgain)
+{
     useBackend(Backend::hosted);
+    seed("Home", QJsonObject{{"k1", movieRecord("One")}});
     fake->setCannedReply(500, R"({"error": "down"})");
-    results = openCategory(0);
-    waitFor([&] { return fake->requests().size() >= 1; });
-    advance(30);
-    EXPECT_TRUE(ProgressHUD::isVisible());
-    // The app stays usable: back to the grid, and to another tab.
+    auto results = openCategory(0);
+    ASSERT_TRUE(waitFor([&] { return drawnTexts(*window).contains(WaitedRead::failureText()); }));
+    EXPECT_EQ(Console::lines().filter("Category: the titles could not be read (HTTP 500 down)").size(), 1);
+    tabs->setSelectedIndex(2);
+    advance(0.5);
+    EXPECT_FALSE(isDrawn(*window, "hud")) << "another tab shows neither spinner nor message";
+
+    // Back on the tab: the screen asks again.
+    fake->clearCannedReply();
+    tabs->setSelectedIndex(1);
+    ASSERT_TRUE(waitFor([&] { return results->movieList.size() == 1; }));
+    advance(0.5);
+    EXPECT_FALSE(isDrawn(*window, "hud"));
+    EXPECT_EQ(titles(results->movieList), QStringList{"One"});
+}
+
+TEST_F(CategoryTest, AReadThatNeverAnswersGivesUpAtTheDeadline)
+{
+    SilentServer silent;
+    DatabaseSettings settings;
+    settings.backend = DatabaseSettings::Backend::hosted;
+    settings.hostedURL = silent.url();
+    Database::configure(settings);
+    auto results = openCategory(0);
+    ASSERT_TRUE(waitFor([&] { return silent.received.contains("GET /Home.json"); }));
+    EXPECT_TRUE(isDrawn(*window, "hud"));
+    advance(WaitedRead::deadlineSeconds - 2);
+    EXPECT_TRUE(isDrawn(*window, "hud")) << "the spinner while there is time";
+    EXPECT_FALSE(drawnTexts(*window).contains(WaitedRead::failureText()));
+    advance(1.5);
+    EXPECT_TRUE(drawnTexts(*window).contains(WaitedRead::failureText())) << "the spinner gave way to the message";
+    EXPECT_EQ(Console::lines().filter("Category: the titles could not be read (no answer within 20 s)").size(), 1);
+    // The app stays usable: back to the grid, which shows no HUD, and to another tab.
     navigation()->popViewControllerAnimated(false);
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<CategViewController>(topOfTab()));
+    EXPECT_FALSE(isDrawn(*window, "hud"));
     tabs->setSelectedIndex(2);
     settle();
     EXPECT_EQ(tabs->selectedIndex(), 2);

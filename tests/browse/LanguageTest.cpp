@@ -1,5 +1,6 @@
 // The texts the app chooses itself are in its language (Arabic), as drawn on the screens.
 #include "BrowseFixture.h"
+#include "DrawnTree.h"
 
 #include "browse/CategDetailViewController.h"
 #include "browse/CategViewController.h"
@@ -13,24 +14,6 @@
 #include "watch/HomeDetailViewController.h"
 
 namespace {
-
-// The texts of the labels a user can see in the view's tree: not hidden, not transparent.
-void collectDrawnTexts(const UIView &view, QStringList &out)
-{
-    if (view.isHidden() || view.alpha() <= 0.01)
-        return;
-    if (auto label = dynamic_cast<const UILabel *>(&view); label && !label->text().isEmpty())
-        out << label->text();
-    for (const auto &child : view.subviews())
-        collectDrawnTexts(*child, out);
-}
-
-QStringList drawnTexts(const UIView &view)
-{
-    QStringList out;
-    collectDrawnTexts(view, out);
-    return out;
-}
 
 class LanguageTest : public BrowseTest {};
 

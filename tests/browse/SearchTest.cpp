@@ -2,7 +2,9 @@
 #include "fixtures/FakeHostedDatabase.h"
 #include "platform/ui/controllers/UITabBarController.h"
 
-#include "components/hud/HUD.h"
+#include "DrawnTree.h"
+#include "fixtures/SilentServer.h"
+#include "platform/foundation/Console.h"
 #include "browse/NameFilter.h"
 #include "browse/SearchViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,7 +53,7 @@ protected:
     bool tapRow(long row)
     {
         window->tapView(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
-        const bool hud = ProgressHUD::isVisible();
+        const bool hud = isDrawn(*screen->view(), "hud");
         settle();
         return hud;
     }
@@ -218,7 +220,7 @@ TEST_P(SearchBackendTest, PickingANameOpensTheTitleFoundAndANameWithoutTitleOpen
     type("super");
     ASSERT_EQ(shownNames(), QStringList{"SuperMan"});
     EXPECT_TRUE(tapRow(0));
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !screen->hud().isVisible(); }, 10));
     advance(1.5);
     auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(topOfTab());
     ASSERT_TRUE(detail);
@@ -235,7 +237,7 @@ TEST_P(SearchBackendTest, PickingANameOpensTheTitleFoundAndANameWithoutTitleOpen
     window->tapView(screen->searchBar->cancelButton());
     type("iron");
     EXPECT_TRUE(tapRow(0));
-    ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !screen->hud().isVisible(); }, 10));
     advance(1.5);
     EXPECT_EQ(topOfTab(), screen);
     EXPECT_EQ(screen->currenty->key, "k1");
@@ -246,17 +248,50 @@ TEST_P(SearchBackendTest, PickingANameOpensTheTitleFoundAndANameWithoutTitleOpen
 INSTANTIATE_TEST_SUITE_P(Backends, SearchBackendTest, ::testing::Values(Backend::embedded, Backend::hosted),
                          [](const auto &info) { return std::string(backendName(info.param)); });
 
-TEST_F(SearchTest, ALookupThatNeverAnswersKeepsTheHudAndTheScreenUsable)
+TEST_F(SearchTest, AFailedOrSilentLookupEndsWithAMessageAndTheNextPickAsksAgain)
 {
     useBackend(Backend::hosted);
+    seed("Home", QJsonObject{{"k1", movieRecord("black widow")}});
     fake->setCannedReply(500, R"({"error": "down"})");
     openSearch();
     type("black");
-    tapRow(0);
-    waitFor([&] { return fake->requests().size() >= 2; });
-    advance(30);
-    EXPECT_TRUE(ProgressHUD::isVisible());
+    EXPECT_TRUE(tapRow(0));
+    ASSERT_TRUE(waitFor([&] { return drawnTexts(*window).contains(WaitedRead::failureText()); }))
+        << "a failed lookup says so at once";
+    EXPECT_EQ(Console::lines().filter("Search: the title could not be looked up (HTTP 500 down)").size(), 1);
     EXPECT_EQ(topOfTab(), screen);
+    advance(SearchViewController::failureMessageSeconds + 0.5);
+    EXPECT_FALSE(isDrawn(*window, "hud")) << "the message passes";
     type(" w");
-    EXPECT_EQ(shownNames(), QStringList{"black widow"});
+    EXPECT_EQ(shownNames(), QStringList{"black widow"}) << "the screen stays usable";
+
+    fake->clearCannedReply();
+    EXPECT_TRUE(tapRow(0));
+    ASSERT_TRUE(waitFor([&] { return !screen->hud().isVisible(); }, 10));
+    advance(1.5);
+    auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(topOfTab());
+    ASSERT_TRUE(detail) << "the next pick asks again";
+    EXPECT_EQ(detail->currentMovie->key, "k1");
+}
+
+TEST_F(SearchTest, ALookupThatNeverAnswersGivesUpAtTheDeadline)
+{
+    SilentServer silent;
+    DatabaseSettings settings;
+    settings.backend = DatabaseSettings::Backend::hosted;
+    settings.hostedURL = silent.url();
+    Database::configure(settings);
+    openSearch();
+    type("black");
+    EXPECT_TRUE(tapRow(0));
+    ASSERT_TRUE(waitFor([&] { return silent.received.contains("GET /Home.json"); }));
+    advance(WaitedRead::deadlineSeconds - 1);
+    EXPECT_TRUE(isDrawn(*window, "hud")) << "the spinner while there is time";
+    EXPECT_FALSE(drawnTexts(*window).contains(WaitedRead::failureText()));
+    advance(1.5);
+    EXPECT_TRUE(drawnTexts(*window).contains(WaitedRead::failureText()));
+    EXPECT_EQ(Console::lines().filter("Search: the title could not be looked up (no answer within 20 s)").size(), 1);
+    tabs->setSelectedIndex(1);
+    advance(0.5);
+    EXPECT_FALSE(isDrawn(*window, "hud")) << "nor on another tab";
 }
