@@ -4,6 +4,8 @@
 #include "components/auth/Auth.h"
 #include "platform/foundation/Console.h"
 
+#include <QRegularExpression>
+
 class AuthTest : public AppTestCase {
 protected:
     void SetUp() override
@@ -105,4 +107,30 @@ TEST_F(AuthTest, FailedSignInsLeaveNoUser)
         EXPECT_EQ(token(*auth), "") << c.name;
     }
     EXPECT_EQ(server.signIns, 1) << "the unsafe endpoint was never contacted";
+}
+
+TEST_F(AuthTest, AFailedSignInIsTriedAgainWithAGrowingCappedWaitUntilSignedOut)
+{
+    auto auth = hosted(server.baseURL());
+    auth->signInWithEmail(server.email, "nope");
+    const auto lines = [] { return Console::lines().filter(QRegularExpression("^Sign-in failed ")); };
+    ASSERT_TRUE(waitFor([&] { return lines().size() == 1; }));
+    // A refused account, as the virtual clock passes: each attempt comes only when its wait is over.
+    const double expected[] = {2, 4, 8, 16, 32, 60, 60, 60};
+    for (int i = 0; i < 8; ++i) {
+        advance(expected[i] - 0.5);
+        EXPECT_FALSE(waitFor([&] { return server.signIns > i + 1; }, 0.05)) << "attempt " << i + 2 << " early";
+        advance(0.5);
+        ASSERT_TRUE(waitFor([&] { return lines().size() == i + 2; })) << i;
+    }
+    const QStringList waits = lines().replaceInStrings(QRegularExpression(".* in (\\d+) s$"), "\\1");
+    EXPECT_EQ(waits.mid(0, 8), (QStringList{"2", "4", "8", "16", "32", "60", "60", "60"}))
+        << lines().join("\n").toStdString();
+    EXPECT_EQ(lines().front(), "Sign-in failed (INVALID_PASSWORD); trying again in 2 s");
+    EXPECT_EQ(server.signIns, 9) << "at 0, 2, 6, 14, 30, 62, 122, 182 and 242 s";
+    EXPECT_FALSE(lines().join(' ').contains("nope")) << "the password is never printed";
+
+    auth->signOut();
+    advance(120);
+    EXPECT_EQ(server.signIns, 9) << "signing out stops the retries";
 }
