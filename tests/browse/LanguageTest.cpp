@@ -19,7 +19,7 @@ class LanguageTest : public BrowseTest {};
 
 } // namespace
 
-TEST_F(LanguageTest, EmptyListsSayItInArabic)
+TEST_F(LanguageTest, EmptyListsAndTheSearchBarSayItInArabic)
 {
     struct Case {
         int tab;
@@ -28,6 +28,7 @@ TEST_F(LanguageTest, EmptyListsSayItInArabic)
     };
     const Case cases[] = {
         {2, QString::fromUtf8("لا توجد نتائج"), "No results"},
+        {2, QString::fromUtf8("إلغاء"), "Cancel"}, // the search bar's cancel button
         {3, QString::fromUtf8("لا توجد تنزيلات بعد"), "No downloads yet"},
     };
     for (const Case &c : cases) {

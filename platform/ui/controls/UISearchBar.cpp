@@ -1,5 +1,7 @@
 #include "UISearchBar.h"
 
+#include "platform/foundation/NSBundle.h"
+
 UISearchBar::UISearchBar(const CGRect &frame) : UIView(frame)
 {
     field_ = std::make_shared<UITextField>(CGRectZero);
@@ -7,7 +9,8 @@ UISearchBar::UISearchBar(const CGRect &frame) : UIView(frame)
     field_->setReturnKeyType(UIReturnKeyType::search);
     field_->setFont(UIFont::systemFontOfSize(14));
     cancel_ = UIButton::buttonWithType(UIButtonType::system);
-    cancel_->setTitle(QStringLiteral("Cancel"), UIControlStateNormal);
+    cancel_->setTitle(NSBundle::mainBundle().localizedStringForKey(QStringLiteral("Cancel"), QStringLiteral("Cancel")),
+                      UIControlStateNormal);
     cancel_->setHidden(true);
     addSubview(field_);
     addSubview(cancel_);
