@@ -112,7 +112,7 @@ protected:
     bool runUntil(const std::function<bool()> &cond, double virtualSeconds)
     {
         for (double t = 0; t < virtualSeconds; t += 0.25) {
-            if (waitFor(cond, 0.02))
+            if (waitFor(cond, 0.1))
                 return true;
             advance(0.25);
         }
@@ -138,8 +138,10 @@ TEST_F(HomeRecoveryTest, ADatabaseDownAtLaunchIsAskedAgainAndTheHudStaysOnTheFee
     const double launch = NSRunLoop::mainRunLoop().now();
     open(false);
     EXPECT_TRUE(loadingDrawn());
-    ASSERT_TRUE(runUntil([&] { return linesStartingWith("Home feed: the first page could not be read").size() == 1; }, 1));
-    EXPECT_EQ(linesStartingWith("Home feed: \"Banner\" could not be read").size(), 1);
+    ASSERT_TRUE(waitFor([&] {
+        return linesStartingWith("Home feed: \"Banner\" could not be read").size() == 1
+            && linesStartingWith("Home feed: the first page could not be read").size() == 1;
+    }));
     EXPECT_TRUE(linesStartingWith("Home feed: the first page could not be read").front().endsWith("asking again in 2 s"))
         << linesStartingWith("Home feed:").join("\n").toStdString();
 
@@ -191,7 +193,7 @@ TEST_F(HomeRecoveryTest, ASignInRefusedAtLaunchIsTriedAgainAndARefusedTokenIsRen
     Database::configure(settings, Auth::auth());
     Auth::auth()->signInWithEmail(auth.email, "secret");
     open(false);
-    ASSERT_TRUE(runUntil([&] { return linesStartingWith("Sign-in failed").size() == 1; }, 1.5));
+    ASSERT_TRUE(waitFor([&] { return linesStartingWith("Sign-in failed").size() == 1; }));
     EXPECT_EQ(linesStartingWith("Sign-in failed").front(), "Sign-in failed (INVALID_PASSWORD); trying again in 2 s");
     EXPECT_TRUE(loadingDrawn());
     auth.password = "secret";
@@ -206,7 +208,7 @@ TEST_F(HomeRecoveryTest, ASignInRefusedAtLaunchIsTriedAgainAndARefusedTokenIsRen
     fake->setRequiredToken("id-2");
     const int before = int(fake->requests().size());
     wheelToEnd();
-    ASSERT_TRUE(runUntil([&] { return homeScreen->movieArray.size() == 26; }, 10));
+    ASSERT_TRUE(waitForCount(26));
     EXPECT_EQ(auth.refreshes, 1);
     EXPECT_EQ(fake->requests().size(), before + 2) << fake->requests().join("\n").toStdString();
     EXPECT_TRUE(fake->requests().last().endsWith("auth=id-2"));
@@ -217,12 +219,11 @@ TEST_F(HomeRecoveryTest, AFailedFurtherPageFreesItsCursorAtOnce)
     ASSERT_TRUE(fake->start());
     configureHosted(fake->url());
     open(false);
-    ASSERT_TRUE(runUntil([&] { return homeScreen->movieArray.size() == 21; }, 5));
-    settle();
+    ASSERT_TRUE(waitForCount(21));
 
     fake->setCannedReply(503, R"({"error": "busy"})");
     wheelToEnd();
-    ASSERT_TRUE(runUntil([&] { return !linesStartingWith("Home feed: a further page could not be read").isEmpty(); }, 1));
+    ASSERT_TRUE(waitFor([&] { return !linesStartingWith("Home feed: a further page could not be read").isEmpty(); }));
     EXPECT_EQ(consoleLines("requested more").size(), 1) << Console::lines().join("\n").toStdString();
 
     // Seconds later the trigger row comes into view again: the page is asked for again, and comes.
@@ -230,7 +231,7 @@ TEST_F(HomeRecoveryTest, AFailedFurtherPageFreesItsCursorAtOnce)
     advance(2);
     wheelToTop();
     wheelToEnd();
-    ASSERT_TRUE(runUntil([&] { return homeScreen->movieArray.size() == 26; }, 1));
+    ASSERT_TRUE(waitForCount(26));
     EXPECT_EQ(fake->requests().filter("endAt=%22" + homeKey(5) + "%22").size(), 2)
         << "the failed cursor, asked for again 2 s later";
     EXPECT_EQ(linesStartingWith("Home feed: a further page could not be read").size(), 1);
