@@ -206,12 +206,13 @@ TEST_F(HomeRecoveryTest, ASignInRefusedAtLaunchIsTriedAgainAndARefusedTokenIsRen
 
     // The service stops taking the token: the refused read renews it and is sent once more.
     fake->setRequiredToken("id-2");
-    const int before = int(fake->requests().size());
     wheelToEnd();
     ASSERT_TRUE(waitForCount(26));
     EXPECT_EQ(auth.refreshes, 1);
-    EXPECT_EQ(fake->requests().size(), before + 2) << fake->requests().join("\n").toStdString();
-    EXPECT_TRUE(fake->requests().last().endsWith("auth=id-2"));
+    const QStringList page = fake->requests().filter("endAt=%22" + homeKey(5) + "%22");
+    ASSERT_EQ(page.size(), 2) << fake->requests().join("\n").toStdString();
+    EXPECT_TRUE(page[0].endsWith("auth=id-1"));
+    EXPECT_TRUE(page[1].endsWith("auth=id-2"));
 }
 
 TEST_F(HomeRecoveryTest, AFailedFurtherPageFreesItsCursorAtOnce)
