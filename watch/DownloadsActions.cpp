@@ -70,7 +70,7 @@ void DownloadsViewController::didSelectItemAtIndexPath(UICollectionView &, const
     if (!task)
         return;
     sheetTask_ = task->identifier;
-    showAppropriateActionController(task->status);
+    showAppropriateActionController(task->statusText());
 }
 
 std::optional<QString> DownloadsViewController::selectedFilePath() const
@@ -304,7 +304,7 @@ QString downloadingCell::detailsText(const DownloadModel &task)
         QStringLiteral("Downloaded: ") + received + QStringLiteral(" (") + QString::number(task.progress * 100.0, 'f', 2) + QStringLiteral("%)"),
         QStringLiteral("Speed:            ") + speed,
         QStringLiteral("Time Left:       ") + left,
-        QStringLiteral("Status:            ") + task.status,
+        QStringLiteral("Status:            ") + task.statusText(),
     }.join(QLatin1Char('\n'));
 }
 

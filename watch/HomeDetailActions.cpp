@@ -10,7 +10,7 @@
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AVPlayerViewController.h"
 #include "platform/ui/controllers/UIAlertController.h"
-#include "watch/DownloadFileName.h"
+#include "components/downloads/DownloadFileName.h"
 #include "watch/StreamResolver.h"
 
 #include <algorithm>

@@ -9,6 +9,9 @@
 
 class DownloadJob;
 
+// How many redirects a download follows.
+inline constexpr int kMaxDownloadRedirects = 10;
+
 // What the manager asks the network thread to fetch.
 struct DownloadJobSpec {
     unsigned long long id = 0;

@@ -1,6 +1,6 @@
 #include "components/downloads/DownloadJob.h"
 
-#include "components/downloads/DownloadManager.h"
+#include "components/downloads/DownloadFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -278,7 +278,7 @@ void DownloadJob::onFinished()
     if (ignoreBody_ && status >= 300 && status < 400) {
         const QUrl next = currentUrl_.resolved(QUrl(QString::fromUtf8(reply_->rawHeader("Location"))));
         dropReply();
-        if (++redirects_ > DownloadManager::kMaxRedirects) {
+        if (++redirects_ > kMaxDownloadRedirects) {
             fail(QStringLiteral("Too many redirects"));
             return;
         }
@@ -338,7 +338,7 @@ void DownloadJob::finish()
         // byte, so it is copied out to a place the screen can move it from.
         QDir().mkpath(spec_.stagingFolder);
         const QString staged = spec_.stagingFolder + QLatin1Char('/')
-                               + DownloadManager::uniqueFileNameForPath(spec_.stagingFolder + QLatin1Char('/') + spec_.fileName);
+                               + uniqueFileNameForPath(spec_.stagingFolder + QLatin1Char('/') + spec_.fileName);
         QFile out(staged);
         bool ok = out.open(QIODevice::WriteOnly) && file_.seek(0);
         while (ok) {
@@ -363,7 +363,7 @@ void DownloadJob::finish()
     }
     file_.close();
     const QString target = spec_.destinationFolder + QLatin1Char('/')
-                           + DownloadManager::uniqueFileNameForPath(spec_.destinationFolder + QLatin1Char('/') + spec_.fileName);
+                           + uniqueFileNameForPath(spec_.destinationFolder + QLatin1Char('/') + spec_.fileName);
     if (::rename(QFile::encodeName(spec_.partialPath).constData(), QFile::encodeName(target).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         fail(QStringLiteral("Cannot move the finished file to %1: %2").arg(target, why));

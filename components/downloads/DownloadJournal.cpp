@@ -1,6 +1,6 @@
 // The manager's journal: the task list in the app home, so that tasks outlive the app.
 #include "components/downloads/DownloadManager.h"
-
+#include "components/downloads/DownloadFileName.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
@@ -31,7 +31,7 @@ void DownloadManager::writeJournal() const
             {"fileName", task->fileName},
             {"fileURL", task->fileURL},
             {"destinationPath", task->destinationPath},
-            {"status", task->status},
+            {"status", task->statusText()},
             {"validator", it == state_.end() ? QString() : it->second.validator},
             {"totalBytes", double(task->totalBytes)},
         });
@@ -67,7 +67,7 @@ void DownloadManager::restoreJournal()
             continue;
         nextIdentifier_ = std::max(nextIdentifier_, task->identifier + 1);
         // Every task comes back paused, continuing from the bytes its partial file holds.
-        task->status = TaskStatusPaused;
+        task->status = DownloadStatus::paused;
         task->totalBytes = static_cast<long long>(o.value("totalBytes").toDouble(-1));
         task->receivedBytes = QFileInfo(partialPathOf(*task)).size();
         state_[task->identifier].validator = o.value("validator").toString();

@@ -3,6 +3,7 @@
 #include "components/database/Database.h"
 #include "components/downloads/DesktopNotification.h"
 #include "components/downloads/DownloadEngine.h"
+#include "components/downloads/DownloadFileName.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,10 +13,10 @@
 #include <QThread>
 #include <QThreadPool>
 
-const QString DownloadManager::TaskStatusDownloading = QStringLiteral("Downloading...");
-const QString DownloadManager::TaskStatusPaused = QStringLiteral("Paused");
-const QString DownloadManager::TaskStatusFailed = QStringLiteral("Failed");
-const QString DownloadManager::PartialFileSuffix = QStringLiteral(".mirvodownload");
+const QString DownloadManager::TaskStatusDownloading = DownloadModel::textOf(DownloadStatus::downloading);
+const QString DownloadManager::TaskStatusPaused = DownloadModel::textOf(DownloadStatus::paused);
+const QString DownloadManager::TaskStatusFailed = DownloadModel::textOf(DownloadStatus::failed);
+const QString DownloadManager::PartialFileSuffix = QString::fromUtf16(kPartialFileSuffix);
 
 struct DownloadManager::Engine {
     QThread thread;
@@ -33,17 +34,6 @@ bool fetchable(const QString &text)
     return scheme == QLatin1String("file") && isAllowedLocalURL(text);
 }
 } // namespace
-
-DownloadAmount DownloadModel::amountForBytes(double bytes)
-{
-    static const char *units[] = {"bytes", "KB", "MB", "GB", "TB"};
-    int unit = 0;
-    while (bytes >= 1024 && unit < 4) {
-        bytes /= 1024;
-        ++unit;
-    }
-    return {static_cast<float>(bytes), QString::fromLatin1(units[unit])};
-}
 
 DownloadManager::Ptr DownloadManager::make(const QString &sessionIdentifier,
                                            std::weak_ptr<DownloadManagerDelegate> delegate,
@@ -104,32 +94,9 @@ QString DownloadManager::baseFolder() const
     return QDir::cleanPath(AppHome::documents());
 }
 
-QString DownloadManager::safeFileName(const QString &fileName)
-{
-    QString name = fileName;
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    name.remove(QChar(0));
-    name = name.trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = QStringLiteral("download");
-    return name;
-}
-
 QString DownloadManager::uniqueFileNameForPath(const QString &filePath)
 {
-    const QFileInfo info(filePath);
-    const QString folder = info.absolutePath();
-    const QString name = info.fileName();
-    if (!QFileInfo::exists(filePath))
-        return name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(ext);
-        if (!QFileInfo::exists(folder + QLatin1Char('/') + candidate))
-            return candidate;
-    }
+    return ::uniqueFileNameForPath(filePath);
 }
 
 QString DownloadManager::partialPathOf(const DownloadModel &task) const
@@ -152,15 +119,28 @@ DownloadTaskPtr DownloadManager::taskWithIdentifier(unsigned long long identifie
     return i ? tasks_[static_cast<size_t>(*i)] : nullptr;
 }
 
-void DownloadManager::addDownloadTask(const QString &fileName, const QString &fileURL,
-                                      const QString &destinationPath)
+DownloadTaskPtr DownloadManager::taskForFile(const QString &fileName, const QString &destinationPath) const
 {
+    const QString name = safeFileName(fileName);
+    const QString folder = QDir::cleanPath(destinationPath);
+    for (const auto &task : tasks_)
+        if (task->fileName == name && task->destinationPath == folder)
+            return task;
+    return nullptr;
+}
+
+DownloadTaskPtr DownloadManager::addDownloadTask(const QString &fileName, const QString &fileURL,
+                                                 const QString &destinationPath)
+{
+    // Two tasks of one file would write one partial file each and race to the same name.
+    if (auto existing = taskForFile(fileName, destinationPath))
+        return existing;
     auto task = std::make_shared<DownloadModel>();
     task->identifier = nextIdentifier_++;
     task->fileName = safeFileName(fileName);
     task->fileURL = fileURL;
     task->destinationPath = QDir::cleanPath(destinationPath);
-    task->status = TaskStatusDownloading;
+    task->status = DownloadStatus::downloading;
     tasks_.push_back(task);
     const long index = static_cast<long>(tasks_.size() - 1);
     if (fetchable(fileURL))
@@ -168,8 +148,9 @@ void DownloadManager::addDownloadTask(const QString &fileName, const QString &fi
     writeJournal();
     if (auto d = delegate())
         d->downloadTaskStarted(task, index);
-    if (!fetchable(fileURL) && task->status == TaskStatusDownloading)
+    if (!fetchable(fileURL) && task->status == DownloadStatus::downloading)
         failTask(task, QStringLiteral("Only http and https addresses can be downloaded: %1").arg(fileURL), 0);
+    return task;
 }
 
 void DownloadManager::start(const DownloadTaskPtr &task)
@@ -177,7 +158,7 @@ void DownloadManager::start(const DownloadTaskPtr &task)
     auto &st = state_[task->identifier];
     ++st.generation;
     st.lastActivity = NSRunLoop::mainRunLoop().now();
-    task->status = TaskStatusDownloading;
+    task->status = DownloadStatus::downloading;
     task->bytesPerSecond = 0;
     refreshFigures(*task);
     DownloadJobSpec spec;
@@ -208,10 +189,10 @@ void DownloadManager::pauseDownloadTaskAtIndex(long index)
     if (index < 0 || index >= static_cast<long>(tasks_.size()))
         return;
     auto task = tasks_[static_cast<size_t>(index)];
-    if (task->status != TaskStatusDownloading)
+    if (task->status != DownloadStatus::downloading)
         return;
     stopRunning(task);
-    task->status = TaskStatusPaused;
+    task->status = DownloadStatus::paused;
     writeJournal();
     updateStallWatch();
     if (auto d = delegate())
@@ -223,7 +204,7 @@ void DownloadManager::resumeDownloadTaskAtIndex(long index)
     if (index < 0 || index >= static_cast<long>(tasks_.size()))
         return;
     auto task = tasks_[static_cast<size_t>(index)];
-    if (task->status == TaskStatusDownloading)
+    if (task->status == DownloadStatus::downloading)
         return;
     if (!fetchable(task->fileURL)) {
         failTask(task, QStringLiteral("Only http and https addresses can be downloaded: %1").arg(task->fileURL), 0);
@@ -259,7 +240,7 @@ void DownloadManager::cancelTaskAtIndex(long index)
 void DownloadManager::handle(const DownloadReport &report)
 {
     const auto task = taskWithIdentifier(report.id);
-    if (!task || task->status != TaskStatusDownloading)
+    if (!task || task->status != DownloadStatus::downloading)
         return;
     auto &st = state_[report.id];
     if (report.generation != st.generation)
@@ -305,7 +286,7 @@ void DownloadManager::finishTask(const DownloadTaskPtr &task, const DownloadRepo
     if (d)
         d->downloadTaskFinished(task, index);
     const bool running = std::any_of(tasks_.begin(), tasks_.end(),
-                                     [](const auto &t) { return t->status == TaskStatusDownloading; });
+                                     [](const auto &t) { return t->status == DownloadStatus::downloading; });
     if (!running && backgroundCompletion_) {
         // The platform's background session is done once nothing runs any more.
         auto completion = std::move(backgroundCompletion_);
@@ -316,9 +297,9 @@ void DownloadManager::finishTask(const DownloadTaskPtr &task, const DownloadRepo
 
 void DownloadManager::failTask(const DownloadTaskPtr &task, const QString &error, long long code)
 {
-    if (task->status == TaskStatusDownloading)
+    if (task->status == DownloadStatus::downloading)
         stopRunning(task);
-    task->status = TaskStatusFailed;
+    task->status = DownloadStatus::failed;
     writeJournal();
     updateStallWatch();
     if (auto d = delegate())
@@ -361,7 +342,7 @@ void DownloadManager::showLocalNotificationOnReceive(const QString &alertAction,
 void DownloadManager::updateStallWatch()
 {
     const bool running = std::any_of(tasks_.begin(), tasks_.end(),
-                                     [](const auto &t) { return t->status == TaskStatusDownloading; });
+                                     [](const auto &t) { return t->status == DownloadStatus::downloading; });
     if (running && !stallWatch_) {
         std::weak_ptr<DownloadManager> weak = weak_from_this();
         stallWatch_ = NSTimer::timerWithTimeInterval(1.0, true, [weak](NSTimer &) {
@@ -381,7 +362,7 @@ void DownloadManager::checkStalls()
     const double now = NSRunLoop::mainRunLoop().now();
     const auto tasks = tasks_;
     for (const auto &task : tasks) {
-        if (task->status != TaskStatusDownloading)
+        if (task->status != DownloadStatus::downloading)
             continue;
         if (now - state_[task->identifier].lastActivity >= kStallSeconds)
             failTask(task, QStringLiteral("The download stalled: no data for %1 seconds").arg(kStallSeconds), 0);

@@ -46,7 +46,7 @@ class DownloadManager final : public std::enable_shared_from_this<DownloadManage
 public:
     using Ptr = std::shared_ptr<DownloadManager>;
 
-    // Status texts of a task.
+    // Status texts of a task (DownloadModel::statusText() of its three states).
     static const QString TaskStatusDownloading;
     static const QString TaskStatusPaused;
     static const QString TaskStatusFailed;
@@ -71,9 +71,13 @@ public:
     // The tasks in order (finished and cancelled ones leave the list).
     const std::vector<DownloadTaskPtr> &downloadingArray() const { return tasks_; }
 
-    // Starts a download of fileURL into destinationPath/fileName. The file name is used as one
-    // path component: separators in it cannot reach another folder.
-    void addDownloadTask(const QString &fileName, const QString &fileURL, const QString &destinationPath);
+    // Starts a download of fileURL into destinationPath/fileName. The file name is made safe as
+    // one path component (separators in it cannot reach another folder). A file is never fetched
+    // twice at once: while a task for the same name in the same folder is in the list, nothing is
+    // added and that task is returned; otherwise the new task.
+    DownloadTaskPtr addDownloadTask(const QString &fileName, const QString &fileURL, const QString &destinationPath);
+    // The listed task that downloads fileName (as addDownloadTask names it) into destinationPath.
+    DownloadTaskPtr taskForFile(const QString &fileName, const QString &destinationPath) const;
 
     // The four operations on the task at an index of the list; an index out of range does nothing.
     void pauseDownloadTaskAtIndex(long index);
@@ -91,13 +95,9 @@ public:
     // A file name, without folder, not yet used in the folder of filePath: the path's own name
     // when it is free, else "name 1.ext", "name 2.ext"...
     static QString uniqueFileNameForPath(const QString &filePath);
-    // fileName made safe as one path component.
-    static QString safeFileName(const QString &fileName);
 
     // How long without a byte before a running download fails as stalled.
     static constexpr double kStallSeconds = 60.0;
-    // How many redirects a download follows.
-    static constexpr int kMaxRedirects = 10;
 
     // Waits for the network thread to finish what it was told (tests and benchmarks).
     void waitForEngineForTesting();

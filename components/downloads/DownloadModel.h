@@ -10,6 +10,9 @@ struct DownloadAmount {
     QString unit;
 };
 
+// What a task is doing. The screens show it as the manager's status text (statusText()).
+enum class DownloadStatus { downloading, paused, failed };
+
 struct DownloadRemainingTime {
     int hours = 0;
     int minutes = 0;
@@ -25,7 +28,7 @@ public:
     QString fileName;
     QString fileURL;
     QString destinationPath; // the folder the finished file goes to
-    QString status;          // one of DownloadManager's status texts
+    DownloadStatus status = DownloadStatus::downloading;
 
     float progress = 0; // 0 to 1
     std::optional<DownloadRemainingTime> remainingTime;
@@ -40,6 +43,10 @@ public:
 
     // Where the finished file ends up (set when the task finishes).
     QString finishedPath;
+
+    // The status as the screens show it: "Downloading...", "Paused" or "Failed".
+    QString statusText() const { return textOf(status); }
+    static QString textOf(DownloadStatus status);
 
     // A byte count in the unit that fits it (1024 to the kilobyte).
     static DownloadAmount amountForBytes(double bytes);

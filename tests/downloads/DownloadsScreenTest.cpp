@@ -232,7 +232,7 @@ TEST_F(DownloadsScreenTest, RunningCellShowsFiveLinesOfDetails)
     for (const auto &c : cases) {
         DownloadModel task;
         task.fileName = "Film.mp4";
-        task.status = "Paused";
+        task.status = DownloadStatus::paused;
         c.set(task);
         EXPECT_EQ(downloadingCell::detailsText(task), c.lines.join('\n')) << c.name;
     }
@@ -258,8 +258,8 @@ TEST_F(DownloadsScreenTest, TaskSheetsActOnTheirOwnTask)
     ASSERT_TRUE(sheet());
     EXPECT_EQ(sheet()->view()->tag(), 500);
     choose("Pause");
-    EXPECT_EQ(b->status, DownloadManager::TaskStatusPaused);
-    EXPECT_EQ(manager->downloadingArray()[0]->status, DownloadManager::TaskStatusDownloading);
+    EXPECT_EQ(b->statusText(), DownloadManager::TaskStatusPaused);
+    EXPECT_EQ(manager->downloadingArray()[0]->statusText(), DownloadManager::TaskStatusDownloading);
     EXPECT_TRUE(details(4).endsWith("Status:            Paused")) << details(4).toStdString();
 
     tapRow(4);
@@ -400,7 +400,7 @@ TEST_F(DownloadsScreenTest, DetailsShowAsFiveLines)
     label->setFont(UIFont::systemFontOfSize(12));
     label->setNumberOfLines(5);
     DownloadModel task;
-    task.status = "Paused";
+    task.status = DownloadStatus::paused;
     label->setText(downloadingCell::detailsText(task));
     const CGSize five = label->sizeThatFits({345, 1000});
     label->setText("Status:");

@@ -78,7 +78,7 @@ TEST_F(KilledDownloadTest, KilledMidwayResumesByteExact)
     auto manager = DownloadManager::make("test.session", recorder);
     advance(0);
     ASSERT_EQ(recorder->events, QStringList{"restored:1"});
-    ASSERT_EQ(manager->downloadingArray()[0]->status, DownloadManager::TaskStatusPaused);
+    ASSERT_EQ(manager->downloadingArray()[0]->statusText(), DownloadManager::TaskStatusPaused);
     manager->resumeDownloadTaskAtIndex(0);
     ASSERT_TRUE(waitFor([&] { return recorder->ended(); }, 20));
     EXPECT_EQ(recorder->events.last(), "finished:0") << recorder->lastError.toStdString();

@@ -129,3 +129,18 @@ TEST_F(DetailDownloadTest, EpisodesAreNamedByNumberAndCheckedOneByOne)
     download(2);
     EXPECT_TRUE(waitFor([&] { return QFile(folder() + "/Wild - Episode 2.mp4").size() == 64 * 1024; }, 10));
 }
+
+// A title of 120 Arabic letters (240 bytes) downloads under a name cut with room for the partial
+// file's suffix.
+TEST_F(DetailDownloadTest, ALongTitleDownloads)
+{
+    const QString name = QString::fromUtf8("ب").repeated(120);
+    open(title(name, "movie", {server.url("/page")}));
+    download();
+    ASSERT_TRUE(waitFor([&] { return downloads->downloadManager()->downloadingArray().empty(); }, 10));
+    const QStringList files = QDir(folder()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_TRUE(files[0].startsWith(name.left(100)));
+    EXPECT_TRUE(files[0].endsWith(".mp4"));
+    EXPECT_EQ(QFile(folder() + "/" + files[0]).size(), 64 * 1024);
+}

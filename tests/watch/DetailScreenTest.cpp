@@ -21,7 +21,6 @@
 #include "platform/ui/controls/UILabel.h"
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
-#include "watch/DownloadFileName.h"
 #include "watch/HomeDetailViewController.h"
 
 namespace {
@@ -243,28 +242,4 @@ TEST_F(DetailScreenTest, LeavingTheScreenStopsTheResolution)
     waitFor([] { return false; }, 0.3);
     EXPECT_EQ(server.requested(), QStringList{"/hang"});
     EXPECT_FALSE(detail->presentedViewController());
-}
-
-TEST(DownloadFileNameTest, NamesStayInsideTheFolder)
-{
-    const QString arabic = QString::fromUtf8("نداء الحلم");
-    struct Case {
-        QString stem, expected;
-    } cases[] = {
-        {arabic, arabic + ".mp4"},
-        {"../../etc/passwd", "-..-etc-passwd.mp4"},
-        {"a\\b/c", "a-b-c.mp4"},
-        {".hidden", "hidden.mp4"},
-        {"line\nbreak\x01", "linebreak.mp4"},
-        {"..", "video.mp4"},
-        {"", "video.mp4"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(safeFileName(c.stem, ".mp4"), c.expected) << c.stem.toStdString();
-    const QString longName = safeFileName(arabic.repeated(40) + " - Episode 2", ".mp4");
-    EXPECT_LE(longName.toUtf8().size(), 255);
-    EXPECT_TRUE(longName.startsWith(arabic));
-    EXPECT_TRUE(longName.endsWith(".mp4"));
-    EXPECT_EQ(safeFileName(QString::fromUtf8("😀").repeated(100), ".mp4").toUtf8().size() % 4, 0)
-        << "never half a character";
 }
