@@ -210,9 +210,18 @@ void DownloadsViewController::removeTaskRow(const DownloadTaskPtr &task)
     grid->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItem(*row, 0)});
 }
 
-void DownloadsViewController::downloadTaskStarted(const DownloadTaskPtr &, long)
+void DownloadsViewController::downloadTaskStarted(const DownloadTaskPtr &task, long)
 {
     Console::print("Download started");
+    // The grid takes the new task's row at once (at its end, as the manager lists it), so its
+    // progress shows while the screen is on screen rather than at the next appearance.
+    auto grid = myCollectionView.lock();
+    if (!presenetedBefore || !grid || rowOfTask(task->identifier))
+        return;
+    shownTasks_.push_back(task->identifier);
+    grid->insertItemsAtIndexPaths({NSIndexPath::indexPathForItem(*rowOfTask(task->identifier), 0)});
+    if (auto label = noResults.lock())
+        label->setHidden(true);
 }
 
 void DownloadsViewController::interruptedTasksRestored(const std::vector<DownloadTaskPtr> &)

@@ -20,6 +20,7 @@
 #include "platform/ui/core/UIScreen.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
 #include "views/MovieCell.h"
+#include "watch/StreamResolver.h"
 
 #include <QDir>
 #include <QUrl>
@@ -95,6 +96,18 @@ void DownloadsViewController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
     AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
+}
+
+bool DownloadsViewController::isOnScreen() const
+{
+    const auto v = viewIfLoaded();
+    return v && v->window() && !v->isHidden();
+}
+
+void DownloadsViewController::holdDownloadResolution(const std::shared_ptr<StreamResolver> &resolution)
+{
+    std::erase_if(downloadResolutions_, [](const auto &r) { return r->isFinished(); });
+    downloadResolutions_.push_back(resolution);
 }
 
 void DownloadsViewController::loadDownloadedFiles()

@@ -15,6 +15,7 @@
 
 class AVPlayer;
 class NSNotificationCenter;
+class StreamResolver;
 class UILabel;
 class UIProgressView;
 class UIView;
@@ -74,6 +75,12 @@ public:
 
     virtual void loadDownloadedFiles();
 
+    // Whether the user sees this screen now (its tab selected, nothing pushed over it).
+    bool isOnScreen() const;
+    // The link resolution of a download pressed on a detail screen: the download belongs here, so
+    // its resolution goes on when that screen goes away, and ends with this one.
+    void holdDownloadResolution(const std::shared_ptr<StreamResolver> &resolution);
+
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -126,6 +133,7 @@ private:
     // The tasks in the order the grid shows them (the manager's list at the last reload, less
     // those removed since), so an event finds its own row even when the lists moved apart.
     std::vector<unsigned long long> shownTasks_;
+    std::vector<std::shared_ptr<StreamResolver>> downloadResolutions_;
     // What the open sheets act on, fixed when they open.
     unsigned long long sheetTask_ = 0;
     QString sheetFile_;

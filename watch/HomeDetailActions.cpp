@@ -14,6 +14,7 @@
 #include "watch/StreamResolver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kFilmModel = QStringLiteral("movie");
@@ -38,20 +39,34 @@ void HomeDetailViewController::press(Button which)
 {
     if (currentMovie->model == kFilmModel) {
         // The links as they stand when the timer fires: the order of the last shuffle.
-        std::weak_ptr<HomeDetailViewController> weak = sharedAs<HomeDetailViewController>();
         auto movie = currentMovie;
-        button(which)->startAnimation();
-        pendingResolves_.push_back(NSTimer::scheduledTimerWithTimeInterval(kResolveDelay, false, [weak, which, movie](NSTimer &) {
-            if (auto self = weak.lock())
-                self->startResolution(which, movie->lnks, 0);
-        }));
-        NSTimer::scheduledTimerWithTimeInterval(kForcedStopDelay, false, [weak, which](NSTimer &) {
-            if (auto self = weak.lock())
-                self->stopButtonSpinner(which);
-        });
+        scheduleResolution(which, [movie] { return movie->lnks; }, 0);
         return;
     }
     showEpisodeSheet(which);
+}
+
+void HomeDetailViewController::scheduleResolution(Button which, std::function<QStringList()> links, int episode)
+{
+    button(which)->startAnimation();
+    std::weak_ptr<HomeDetailViewController> weak = sharedAs<HomeDetailViewController>();
+    if (which == Button::watch) {
+        pendingResolves_.push_back(NSTimer::scheduledTimerWithTimeInterval(kResolveDelay, false, [weak, links, episode](NSTimer &) {
+            if (auto self = weak.lock())
+                self->startResolution(Button::watch, links(), episode);
+        }));
+    } else {
+        // A pressed download starts or says why, also when the user leaves the screen meanwhile:
+        // the timer keeps the screen until its resolution has begun.
+        auto self = sharedAs<HomeDetailViewController>();
+        NSTimer::scheduledTimerWithTimeInterval(kResolveDelay, false, [self, links, episode](NSTimer &) {
+            self->startResolution(Button::download, links(), episode);
+        });
+    }
+    NSTimer::scheduledTimerWithTimeInterval(kForcedStopDelay, false, [weak, which](NSTimer &) {
+        if (auto self = weak.lock())
+            self->stopButtonSpinner(which);
+    });
 }
 
 void HomeDetailViewController::showEpisodeSheet(Button which)
@@ -65,19 +80,8 @@ void HomeDetailViewController::showEpisodeSheet(Button which)
         sheet->addAction(UIAlertAction::actionWithTitle(
             QStringLiteral("Episode ") + QString::number(episode), UIAlertActionStyleDefault,
             [weak, which, links, episode](UIAlertAction &) {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                self->button(which)->startAnimation();
-                self->pendingResolves_.push_back(NSTimer::scheduledTimerWithTimeInterval(
-                    kResolveDelay, false, [weak, which, links, episode](NSTimer &) {
-                        if (auto self = weak.lock())
-                            self->startResolution(which, links, episode);
-                    }));
-                NSTimer::scheduledTimerWithTimeInterval(kForcedStopDelay, false, [weak, which](NSTimer &) {
-                    if (auto self = weak.lock())
-                        self->stopButtonSpinner(which);
-                });
+                if (auto self = weak.lock())
+                    self->scheduleResolution(which, [links] { return links; }, episode);
             }));
     }
     sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("Cancel"), UIAlertActionStyleCancel));
@@ -115,19 +119,27 @@ void HomeDetailViewController::resolvePlayLink(const QStringList &links)
 void HomeDetailViewController::resolveDownloadLink(const QStringList &links, int episode)
 {
     std::weak_ptr<HomeDetailViewController> weak = sharedAs<HomeDetailViewController>();
-    std::erase_if(resolutions_, [](const auto &r) { return r->isFinished(); });
-    resolutions_.push_back(StreamResolver::start(links, StreamPurpose::download, [weak, episode](const QString &page, NSRange range) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->transBk.lock()->stopAnimation(StopAnimationStyle::normal, kRevertDelay, [weak, page, range, episode] {
+    std::weak_ptr<SpinnerButton> downloadButton = transBk;
+    const DownloadTarget target = downloadTarget(episode);
+    std::erase_if(downloadResolutions_, [](const auto &r) { return r.expired() || r.lock()->isFinished(); });
+    auto resolution = StreamResolver::start(links, StreamPurpose::download,
+                                            [weak, downloadButton, target, episode](const QString &page, NSRange range) {
+        auto start = [weak, target, page, range, episode] {
             if (auto self = weak.lock())
                 self->downloadResolvedLink(page, range, episode);
-        });
-    }));
+            else
+                startDownloadIn(target, page.mid(range.location, range.length));
+        };
+        if (auto b = downloadButton.lock())
+            b->stopAnimation(StopAnimationStyle::normal, kRevertDelay, start);
+        else
+            start();
+    });
+    downloadResolutions_.push_back(resolution);
+    holdDownloadResolution(target, resolution);
 }
 
-void HomeDetailViewController::stopResolutions()
+void HomeDetailViewController::stopWatching()
 {
     for (const auto &timer : pendingResolves_)
         timer->invalidate();
@@ -135,11 +147,19 @@ void HomeDetailViewController::stopResolutions()
     for (const auto &resolution : resolutions_)
         resolution->cancel();
     resolutions_.clear();
+    waitingStream_.reset();
+    if (frontWatch_) {
+        frontWatch_->invalidate();
+        frontWatch_.reset();
+    }
 }
 
 bool HomeDetailViewController::isResolving() const
 {
-    return std::any_of(resolutions_.begin(), resolutions_.end(), [](const auto &r) { return !r->isFinished(); });
+    const auto running = [](const std::shared_ptr<StreamResolver> &r) { return r && !r->isFinished(); };
+    return std::any_of(resolutions_.begin(), resolutions_.end(), running)
+           || std::any_of(downloadResolutions_.begin(), downloadResolutions_.end(),
+                          [&](const auto &r) { return running(r.lock()); });
 }
 
 void HomeDetailViewController::stopButtonSpinner(Button which)
@@ -148,11 +168,26 @@ void HomeDetailViewController::stopButtonSpinner(Button which)
         b->stopAnimation(StopAnimationStyle::normal, kRevertDelay);
 }
 
+bool HomeDetailViewController::isInFront() const
+{
+    const auto v = viewIfLoaded();
+    return v && v->window() && !v->isHidden() && !presentedViewController();
+}
+
 void HomeDetailViewController::playResolvedLink(const QString &page, NSRange range)
 {
-    // The user may have left while the button came back: no player over another screen.
-    if (!isViewLoaded() || !view()->window())
+    if (!isInFront()) {
+        // The user has left the screen: a player over wherever they went would be a surprise.
+        if (!isViewLoaded() || !view()->window())
+            return;
+        // Still on it, with a sheet, an alert or an ad in front: the player comes up once that
+        // has gone. A stream found later replaces one that waits.
+        waitingStream_ = FoundStream{page, range};
+        playWhenInFront();
         return;
+    }
+    // The user watches this stream now: the searches and the wait of other presses end.
+    stopWatching();
     const QString text = page.mid(range.location, range.length);
     castVideo(text, currentMovie->title);
     // A text that makes no URL gives a player that fails on its own screen, as a dead link would.
@@ -163,6 +198,24 @@ void HomeDetailViewController::playResolvedLink(const QString &page, NSRange ran
     controller->setPlayer(player);
     auto played = player;
     presentViewController(controller, true, [played] { played->play(); });
+}
+
+void HomeDetailViewController::playWhenInFront()
+{
+    if (frontWatch_)
+        return;
+    // Presented screens say nothing to this one when an alert or a sheet goes: it looks.
+    std::weak_ptr<HomeDetailViewController> weak = sharedAs<HomeDetailViewController>();
+    frontWatch_ = NSTimer::timerWithTimeInterval(kFrontCheckInterval, true, [weak](NSTimer &) {
+        auto self = weak.lock();
+        if (!self || !self->waitingStream_ || !self->isInFront())
+            return;
+        const FoundStream stream = *std::exchange(self->waitingStream_, std::nullopt);
+        self->frontWatch_->invalidate();
+        self->frontWatch_.reset();
+        self->playResolvedLink(stream.page, stream.range);
+    });
+    NSRunLoop::mainRunLoop().addTimer(frontWatch_, NSRunLoopCommonModes);
 }
 
 void HomeDetailViewController::downloadResolvedLink(const QString &page, NSRange range, int episode)

@@ -98,7 +98,7 @@ HomeDetailViewController::HomeDetailViewController()
 
 HomeDetailViewController::~HomeDetailViewController()
 {
-    stopResolutions();
+    stopWatching();
 }
 
 void HomeDetailViewController::viewDidLoad()
@@ -147,6 +147,8 @@ void HomeDetailViewController::viewDidLoad()
 void HomeDetailViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    if (auto t = tabBarController())
+        tabs_ = t;
     shuffle(currentMovie->lnks);
     loadFavourites();
 }
@@ -161,8 +163,11 @@ void HomeDetailViewController::viewWillDisappear(bool animated)
 {
     UIViewController::viewWillDisappear(animated);
     AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
-    // Pages still loading for a screen that is going away would only start a player nobody sees.
-    stopResolutions();
+    // Leaving the screen ends what its watch button looks for: a player would come up over
+    // wherever the user went. A screen presented in front of this one (an ad, a sheet, a player)
+    // is not leaving it. Downloads go on either way.
+    if (!presentedViewController())
+        stopWatching();
 }
 
 void HomeDetailViewController::loadFavourites()

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AdBannerView;
@@ -17,6 +19,7 @@ class SpinnerButton;
 class StarRatingView;
 class StreamResolver;
 class TrailerView;
+class UITabBarController;
 class UIBarButtonItem;
 class UIColor;
 class UIFont;
@@ -78,24 +81,57 @@ public:
     void downloadResolvedLink(const QString &page, NSRange range, int episode);
     void startDownload(const QString &fileURL, int episode);
     void stopButtonSpinner(Button which);
-    // Whether a page resolution is still loading or searching pages (off the main thread); once
-    // it is not, what it found has been handed to the button.
+    // Whether a page resolution of this screen is still loading or searching pages (off the main
+    // thread); once it is not, what it found has been handed to the button.
     bool isResolving() const;
+    // Whether a found stream waits for the screen in front of this one to go (see playResolvedLink).
+    bool hasWaitingStream() const { return waitingStream_.has_value(); }
 
     // The file name a download of this title (episode 0: the film) is stored under: safe for the
     // file system, the same for the existence test and the download itself.
     QString downloadFileName(int episode) const;
 
+    static constexpr double kFrontCheckInterval = 0.25;
+
 private:
+    struct FoundStream {
+        QString page;
+        NSRange range;
+    };
+    // Where a download goes, fixed when its resolution starts: it may end after the screen.
+    struct DownloadTarget {
+        std::weak_ptr<UITabBarController> tabs;
+        QString fileName;
+        QString folder;
+    };
+    DownloadTarget downloadTarget(int episode) const;
+    static void startDownloadIn(const DownloadTarget &target, const QString &fileURL);
+    // Keeps a download's resolution going after this screen is gone (the downloads screen holds it).
+    void holdDownloadResolution(const DownloadTarget &target, const std::shared_ptr<StreamResolver> &resolution);
+
     void loadFavourites();
     void press(Button which);
+    void scheduleResolution(Button which, std::function<QStringList()> links, int episode);
     void showEpisodeSheet(Button which);
     void startResolution(Button which, const QStringList &links, int episode);
     std::shared_ptr<SpinnerButton> button(Button which) const;
-    void stopResolutions();
+    void stopWatching();
+    bool isInFront() const;
+    void playWhenInFront();
+    std::shared_ptr<UITabBarController> tabs() const;
 
+    // Resolutions of the watch button: they end when the user leaves the screen. Those of the
+    // download button belong to the downloads and go on without the screen (HomeDetailDownload).
     std::vector<std::shared_ptr<StreamResolver>> resolutions_;
     std::vector<std::shared_ptr<NSTimer>> pendingResolves_;
+    std::vector<std::weak_ptr<StreamResolver>> downloadResolutions_;
+    // A stream found while another screen was in front of this one, and the watch that plays it
+    // once that screen has gone.
+    std::optional<FoundStream> waitingStream_;
+    std::shared_ptr<NSTimer> frontWatch_;
+    // The tab bar this screen was last shown in: a download found after the screen was left still
+    // reaches the downloads screen through it.
+    std::weak_ptr<UITabBarController> tabs_;
 };
 
 // Gives the view a drop shadow whose path is its bounds at the moment of the call.

@@ -12,6 +12,11 @@ class DownloadJob;
 // How many redirects a download follows.
 inline constexpr int kMaxDownloadRedirects = 10;
 
+// A running download reports its progress at most this often. Each report refreshes the task's
+// cell on the downloads screen (and writes that screen's console line), so once a second: the
+// speed and the time left are per second anyway, and ten lines a second were noise.
+inline constexpr int kProgressReportMs = 1000;
+
 // What the manager asks the network thread to fetch.
 struct DownloadJobSpec {
     unsigned long long id = 0;

@@ -25,7 +25,6 @@ constexpr qint64 kReplyBuffer = 4 << 20;
 // writeback to the disk is started every few megabytes so that the sync at the end finds little
 // left to do, without waiting for it on the way.
 constexpr qint64 kWritebackEvery = 16 << 20;
-constexpr qint64 kReportEveryMs = 100;
 constexpr double kSpeedWindowSeconds = 3.0;
 
 // An ETag names one version of a file exactly; a weak one may not be used in If-Range, so the
@@ -414,10 +413,10 @@ void DownloadJob::reportProgress(bool force)
         sinceSample_.start();
         sampledBytes_ = received_;
     }
-    if (!force && sinceReport_.isValid() && sinceReport_.elapsed() < kReportEveryMs) {
+    if (!force && sinceReport_.isValid() && sinceReport_.elapsed() < kProgressReportMs) {
         // The last bytes before a pause in the stream still show, a moment later.
         if (!trailingReport_.isActive())
-            trailingReport_.start(int(kReportEveryMs - sinceReport_.elapsed()) + 1);
+            trailingReport_.start(int(kProgressReportMs - sinceReport_.elapsed()) + 1);
         return;
     }
     trailingReport_.stop();

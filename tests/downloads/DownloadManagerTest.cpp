@@ -1,5 +1,6 @@
 #include "DownloadTestSupport.h"
 
+#include "components/downloads/DownloadEngine.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -247,13 +248,13 @@ TEST_F(DownloadManagerTest, InterruptedTasksComeBackPausedAndResumeFromDisk)
     const QByteArray film = sampleFilm(2 * 1024 * 1024);
     MediaServer server(film);
     MediaServer::Options slow;
-    slow.bytesPerSecond = 2 * 1024 * 1024;
+    slow.bytesPerSecond = 1024 * 1024;
     server.setOptions(slow);
     QElapsedTimer running;
     running.start();
     makeManager()->addDownloadTask("Film One.mp4", server.url(), folder);
-    ASSERT_TRUE(waitFor([&] { return manager->downloadingArray()[0]->receivedBytes > 1024 * 1024; }));
-    EXPECT_LE(recorder->progress, running.elapsed() / 100 + 2) << "progress comes at most every 100 ms";
+    ASSERT_TRUE(waitFor([&] { return manager->downloadingArray()[0]->receivedBytes > 1536 * 1024; }));
+    EXPECT_LE(recorder->progress, running.elapsed() / kProgressReportMs + 2) << "progress comes at most once a second";
     EXPECT_GE(recorder->progress, 2);
     makeManager(); // the app quits; a new launch
     server.setOptions({});

@@ -1,5 +1,6 @@
 #include "KeyWindowTestCase.h"
 #include "PageServer.h"
+#include "fixtures/MediaServer.h"
 
 #include "HelperMethods/AppGlobals.h"
 #include "app/AppDelegate.h"
@@ -7,6 +8,10 @@
 #include "components/spinner/SpinnerButton.h"
 #include "components/tabbar/AnimatedTabBarController.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/PageLoader.h"
+#include "platform/media/AVPlayer.h"
+#include "platform/media/AVPlayerViewController.h"
+#include "platform/ui/lists/UICollectionView.h"
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UIAlertController.h"
 #include "platform/ui/controllers/UINavigationController.h"
@@ -30,11 +35,12 @@ protected:
     void SetUp() override
     {
         KeyWindowTestCase::SetUp();
+        AVPlayer::prepareMediaBackend();
         registerAppClasses();
         apkEnabled = true;
         storyboard = UIStoryboard::storyboardWithName("Main");
-        downloads = std::make_shared<DownloadsViewController>();
-        downloadsNav = UINavigationController::withRootViewController(downloads);
+        downloadsNav = std::dynamic_pointer_cast<UINavigationController>(storyboard->instantiateScene("downloadsNav"));
+        downloads = std::dynamic_pointer_cast<DownloadsViewController>(downloadsNav->viewControllers().front());
         homeNav = UINavigationController::withRootViewController(std::make_shared<UIViewController>());
         tabs = std::make_shared<AnimatedTabBarController>();
         tabs->setViewControllers({homeNav, std::make_shared<UIViewController>(), std::make_shared<UIViewController>(),
@@ -42,6 +48,12 @@ protected:
         showRoot(tabs);
         server.route("/media/film.mp4", PageServer::ok(QByteArray(64 * 1024, 'v'), "video/mp4"));
         server.page("/page", "<a href=\"" + server.url("/media/film.mp4").toUtf8() + "\">film</a>");
+        // A film that sends its first 32 KB and then nothing: its download keeps running.
+        MediaServer::Options stalls;
+        stalls.stallAfter = 32 * 1024;
+        media.setOptions(stalls);
+        server.page("/running", "<a href=\"" + media.url().toUtf8() + "\">film</a>");
+        server.route("/hang", PageServer::hanging());
     }
     void TearDown() override
     {
@@ -61,19 +73,25 @@ protected:
         advance(0);
     }
 
-    // Presses download (picking `episode` in the sheet for a series) and lets the button come back.
-    void download(int episode = 0)
+    // Presses a button (picking `episode` in the sheet for a series) and lets its resolution begin.
+    void press(const std::weak_ptr<SpinnerButton> &button, int episode = 0)
     {
-        downloadsNav->tabBarItem()->setBadgeValue(std::nullopt);
-        detail->transBk.lock()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        button.lock()->sendActionsForControlEvents(UIControlEventTouchUpInside);
         advance(0.5);
         if (episode > 0) {
             std::dynamic_pointer_cast<UIAlertController>(detail->presentedViewController())->tapActionAtIndex(episode - 1);
             advance(0.5); // the sheet goes, then its handler runs
         }
         advance(HomeDetailViewController::kResolveDelay);
-        waitFor([&] { return server.requested().count("/page") > requests; }, 5);
-        requests = server.requested().count("/page");
+    }
+
+    // Presses download (picking `episode` in the sheet for a series) and lets the button come back.
+    void download(int episode = 0)
+    {
+        downloadsNav->tabBarItem()->setBadgeValue(std::nullopt);
+        press(detail->transBk, episode);
+        waitFor([&] { return server.requested().size() > requests; }, 5);
+        requests = server.requested().size();
         waitFor([&] { return !detail->isResolving(); }, 5);
         advance(HomeDetailViewController::kRevertDelay);
         advance(SpinnerButton::kGrowSeconds);
@@ -81,7 +99,19 @@ protected:
 
     QString folder() const { return QDir::cleanPath(AppHome::documents()) + "/My Downloads"; }
 
+    // Runs the clock in small steps until cond holds (what it waits on needs both real and
+    // virtual time: a page from the server, then the button's revert).
+    bool runUntil(const std::function<bool()> &cond, double seconds = 10)
+    {
+        return waitFor([&] {
+            advance(0.05);
+            return cond();
+        }, seconds);
+    }
+    std::optional<QString> badge() const { return downloadsNav->tabBarItem()->badgeValue(); }
+
     PageServer server;
+    MediaServer media{QByteArray(256 * 1024, 'm')};
     qsizetype requests = 0;
     std::shared_ptr<UIStoryboard> storyboard;
     std::shared_ptr<DownloadsViewController> downloads;
@@ -143,4 +173,81 @@ TEST_F(DetailDownloadTest, ALongTitleDownloads)
     EXPECT_TRUE(files[0].startsWith(name.left(100)));
     EXPECT_TRUE(files[0].endsWith(".mp4"));
     EXPECT_EQ(QFile(folder() + "/" + files[0]).size(), 64 * 1024);
+}
+
+// Watch pressed while a download of the same title is still resolving: the player comes up over
+// the screen, and the download still starts once its link is found.
+TEST_F(DetailDownloadTest, WatchingWhileADownloadResolvesStillDownloads)
+{
+    server.page("/watch", "<a href=\"" + server.url("/media/ep2.mp4").toUtf8() + "\">watch</a>");
+    // Episode 1's first page never answers: its resolution goes on to the second after the
+    // page's timeout.
+    open(title("Wild", "series", {}, {{server.url("/hang"), server.url("/page")}, {server.url("/watch")}}));
+    press(detail->transBk, 1);
+    ASSERT_TRUE(waitFor([&] { return server.requested().contains("/hang"); }));
+    press(detail->transBt, 2);
+    ASSERT_TRUE(runUntil([&] {
+        return std::dynamic_pointer_cast<AVPlayerViewController>(detail->presentedViewController()) != nullptr;
+    })) << "the player is up";
+    EXPECT_TRUE(downloads->downloadManager()->downloadingArray().empty());
+
+    advance(PageLoader::Limits{}.timeoutSeconds);
+    ASSERT_TRUE(runUntil([&] { return QFile(folder() + "/Wild - Episode 1.mp4").size() == 64 * 1024; }))
+        << server.requested().join(", ").toStdString();
+    EXPECT_TRUE(Console::lines().contains("Download started"));
+    EXPECT_EQ(badge(), QString("+1"));
+}
+
+// A download pressed just before the user goes back still starts, through the tab bar the screen
+// was shown in.
+TEST_F(DetailDownloadTest, LeavingTheScreenDoesNotLoseThePressedDownload)
+{
+    open(title("Harbor", "movie", {server.url("/page")}));
+    detail->transBk.lock()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    homeNav->popViewControllerAnimated(false);
+    detail.reset();
+    ASSERT_TRUE(runUntil([&] { return QFile(folder() + "/Harbor.mp4").size() == 64 * 1024; }));
+    EXPECT_EQ(badge(), QString("+1"));
+}
+
+// Download pressed again while the same title is downloading: no second task and no second
+// partial file, the answer a file already there gets (the tab is marked all the same).
+TEST_F(DetailDownloadTest, PressingAgainWhileItDownloadsAddsNothing)
+{
+    open(title("Harbor", "movie", {server.url("/running")}));
+    download();
+    auto manager = downloads->downloadManager();
+    ASSERT_EQ(manager->downloadingArray().size(), 1u);
+    ASSERT_TRUE(runUntil([&] { return manager->downloadingArray()[0]->receivedBytes == 32 * 1024; }));
+    download();
+    EXPECT_EQ(manager->downloadingArray().size(), 1u);
+    EXPECT_EQ(badge(), QString("+1"));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 1) << QDir(folder()).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_EQ(Console::lines().count("Download started"), 1);
+}
+
+// A download that starts while the downloads tab is on screen shows there at once, with its
+// progress, and leaves no "+1" on the tab being viewed.
+TEST_F(DetailDownloadTest, ADownloadStartedWhileTheDownloadsTabShowsAppearsThere)
+{
+    open(title("Harbor", "movie", {server.url("/running")}));
+    detail->transBk.lock()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    tabs->setSelectedIndex(3);
+    advance(0.5);
+    ASSERT_TRUE(downloads->isOnScreen());
+    auto grid = downloads->myCollectionView.lock();
+    ASSERT_EQ(grid->numberOfItemsInSection(0), 0);
+    EXPECT_FALSE(downloads->noResults.lock()->isHidden());
+
+    ASSERT_TRUE(runUntil([&] { return !downloads->downloadManager()->downloadingArray().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return downloads->downloadManager()->downloadingArray()[0]->receivedBytes == 32 * 1024; }));
+    advance(0.5);
+    grid->layoutIfNeeded();
+    ASSERT_EQ(grid->numberOfItemsInSection(0), 1);
+    auto cell = std::dynamic_pointer_cast<downloadingCell>(grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0)));
+    ASSERT_TRUE(cell) << "the row is on screen";
+    EXPECT_EQ(cell->lblTitle->text(), "  Harbor.mp4");
+    EXPECT_TRUE(cell->lblDetails->text().contains("Downloaded: 32.00 KB")) << cell->lblDetails->text().toStdString();
+    EXPECT_TRUE(downloads->noResults.lock()->isHidden());
+    EXPECT_FALSE(badge()) << "no mark on the tab being viewed";
 }

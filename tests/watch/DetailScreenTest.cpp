@@ -243,3 +243,48 @@ TEST_F(DetailScreenTest, LeavingTheScreenStopsTheResolution)
     EXPECT_EQ(server.requested(), QStringList{"/hang"});
     EXPECT_FALSE(detail->presentedViewController());
 }
+
+// A stream found while another screen is in front of the detail screen (the download button's
+// episode sheet, or a full-screen one such as an ad): the player waits and comes up once that
+// screen has gone, since the user is still on the title. Leaving the title drops it (above).
+TEST_F(DetailScreenTest, AStreamFoundBehindAnotherScreenPlaysOnceItHasGone)
+{
+    server.page("/ep1", streamPage(server.url("/media/ep1.mp4")));
+    auto series = film("Wild", {});
+    series->model = "series";
+    series->epis = {{server.url("/ep1")}};
+    struct Case {
+        const char *name;
+        std::function<void()> cover, uncover;
+    } cases[] = {
+        {"the episode sheet",
+         [&] { press(detail->transBk); },
+         [&] { std::dynamic_pointer_cast<UIAlertController>(detail->presentedViewController())->tapActionAtIndex(1); }},
+        {"a full-screen screen",
+         [&] { nav->presentViewController(std::make_shared<UIViewController>(), false); },
+         [&] { nav->dismissViewControllerAnimated(false); }},
+    };
+    for (const auto &c : cases) {
+        open(series);
+        const auto asked = server.requested().count("/ep1");
+        press(detail->transBt);
+        advance(0.5);
+        std::dynamic_pointer_cast<UIAlertController>(detail->presentedViewController())->tapActionAtIndex(0);
+        advance(0.5); // the sheet goes, then the pick's timer is set
+        c.cover();
+        advance(1);
+        ASSERT_TRUE(detail->presentedViewController()) << c.name;
+        ASSERT_TRUE(waitFor([&] { return server.requested().count("/ep1") > asked; })) << c.name;
+        ASSERT_TRUE(waitFor([&] { return !detail->isResolving(); })) << c.name;
+        advance(HomeDetailViewController::kRevertDelay + SpinnerButton::kGrowSeconds + 5);
+        EXPECT_FALSE(shownPlayer()) << c.name << ": not over the screen in front";
+        EXPECT_TRUE(detail->hasWaitingStream()) << c.name;
+        c.uncover();
+        advance(1);
+        ASSERT_TRUE(shownPlayer()) << c.name << ": up once the screen in front has gone";
+        EXPECT_EQ(detail->player->currentItem()->URL(), QUrl(server.url("/media/ep1.mp4"))) << c.name;
+        detail->player->pause();
+        detail->dismissViewControllerAnimated(false);
+        advance(0.5);
+    }
+}
