@@ -1,43 +1,78 @@
 #include "components/downloads/DesktopNotification.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UNUserNotificationCenter.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QThreadPool>
 #include <QVariantMap>
+
+#include <atomic>
 
 namespace {
 bool overBus = false;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kConnectionName = QStringLiteral("mirvo-notifications");
+// Asking the bus whether the service is there waits at most this long.
+constexpr int kAskTimeoutMs = 3000;
+// Notifications that may wait for a slow bus; beyond that they go to the console at once.
+constexpr int kMaxWaiting = 4;
+std::atomic<int> waiting{0};
 
-// The session bus named by the environment now (a test may start its own).
-QDBusConnection sessionBus()
+// Every call to the bus runs here, never on the main thread: connecting sends the bus a greeting
+// and waits for its answer (25 s when the bus hangs), and so does asking it for the service. One
+// thread, so notifications keep their order. It is never waited for: a bus that hangs at exit
+// must not hold the app.
+QThreadPool &busThread()
 {
-    static QString connectedTo;
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    const QString name = QStringLiteral("mirvo-notifications");
-    if (address != connectedTo) {
-        QDBusConnection::disconnectFromBus(name);
-        connectedTo = address;
-    }
-    if (address.isEmpty())
-        return QDBusConnection(name);
-    return QDBusConnection::connectToBus(address, name);
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
 }
 
-bool sendOverBus(const QString &action, const QString &body)
+// On the bus thread. The session bus named by the environment at the time of the notification
+// (a test may start its own).
+bool sendOverBus(const QString &address, const QString &action, const QString &body)
 {
-    QDBusConnection bus = sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService))
+    static QString connectedTo;
+    if (address != connectedTo) {
+        QDBusConnection::disconnectFromBus(kConnectionName);
+        connectedTo = address;
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(address, kConnectionName);
+    if (!bus.isConnected()) {
+        // Try again next time rather than keep a connection that never came up.
+        QDBusConnection::disconnectFromBus(kConnectionName);
+        connectedTo.clear();
+        return false;
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("NameHasOwner"));
+    ask << kService;
+    const QDBusMessage owned = bus.call(ask, QDBus::Block, kAskTimeoutMs);
+    if (owned.type() != QDBusMessage::ReplyMessage || !owned.arguments().value(0).toBool())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
                                                        kService, QStringLiteral("Notify"));
     call << QStringLiteral("Mirvo") << 0u << QString() << QStringLiteral("Mirvo") << body
          << QStringList{QStringLiteral("default"), action} << QVariantMap{} << -1;
-    // Asynchronous: a slow notification daemon must not hold up the main thread.
+    // Not waited for: a notification daemon that hangs holds up nothing.
     return bus.send(call);
+}
+
+// On the main thread.
+void settle(bool wentOverBus, const QString &body)
+{
+    overBus = wentOverBus;
+    if (!wentOverBus)
+        Console::print(QStringLiteral("Notification: ") + body);
 }
 } // namespace
 
@@ -49,9 +84,18 @@ void show(const QString &action, const QString &body)
     note.body = body;
     note.userInfo.insert(QStringLiteral("action"), action);
     UNUserNotificationCenter::currentNotificationCenter().deliver(note);
-    overBus = sendOverBus(action, body);
-    if (!overBus)
-        Console::print(QStringLiteral("Notification: ") + body);
+
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty() || waiting.load() >= kMaxWaiting) {
+        settle(false, body);
+        return;
+    }
+    ++waiting;
+    busThread().start([address, action, body] {
+        const bool sent = sendOverBus(address, action, body);
+        --waiting;
+        NSRunLoop::dispatchMain([sent, body] { settle(sent, body); });
+    });
 }
 
 bool lastWentOverBus()

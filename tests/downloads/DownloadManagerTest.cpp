@@ -245,7 +245,7 @@ TEST_F(DownloadManagerTest, RefusedWriteFailsAndRetryCompletes)
 // on disk.
 TEST_F(DownloadManagerTest, InterruptedTasksComeBackPausedAndResumeFromDisk)
 {
-    const QByteArray film = sampleFilm(2 * 1024 * 1024);
+    const QByteArray film = sampleFilm(6 * 1024 * 1024);
     MediaServer server(film);
     MediaServer::Options slow;
     slow.bytesPerSecond = 1024 * 1024;
@@ -278,7 +278,7 @@ TEST_F(DownloadManagerTest, InterruptedTasksComeBackPausedAndResumeFromDisk)
 // a stable identifier is found again after others left the list.
 TEST_F(DownloadManagerTest, PauseResumeCancelAndStableIdentity)
 {
-    const QByteArray film = sampleFilm(1024 * 1024);
+    const QByteArray film = sampleFilm(4 * 1024 * 1024);
     MediaServer server(film);
     MediaServer::Options slow;
     slow.bytesPerSecond = 1024 * 1024;

@@ -4,7 +4,13 @@
 #include "components/downloads/DesktopNotification.h"
 #include "platform/foundation/Console.h"
 
+#include "platform/foundation/UNUserNotificationCenter.h"
+
 #include <QDBusConnection>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVariantMap>
@@ -51,5 +57,37 @@ TEST_F(NotificationTest, WithoutTheServiceItIsAConsoleLine)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     DesktopNotification::show("Ok", "Download completed ✅");
-    EXPECT_TRUE(Console::lines().contains("Notification: Download completed ✅"));
+    EXPECT_TRUE(waitFor([] { return Console::lines().contains("Notification: Download completed ✅"); }));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Console::clear();
+    DesktopNotification::show("Ok", "Download completed ✅");
+    EXPECT_EQ(Console::lines(), QStringList{"Notification: Download completed ✅"}) << "no session bus: at once";
+}
+
+// A session bus that takes the connection and never answers (a hung daemon): showing the
+// notification returns at once, the platform's notification centre has it, and the console line
+// comes once the bus has failed, never from inside show().
+TEST_F(NotificationTest, AHungBusNeverHoldsTheMainThread)
+{
+    QTemporaryDir dir;
+    QLocalServer bus;
+    ASSERT_TRUE(bus.listen(dir.path() + "/bus"));
+    std::vector<QLocalSocket *> held;
+    QObject::connect(&bus, &QLocalServer::newConnection, [&] {
+        while (auto *socket = bus.nextPendingConnection())
+            held.push_back(socket); // read nothing, answer nothing
+    });
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.path() + "/bus"));
+    UNUserNotificationCenter::resetForTesting();
+
+    DesktopNotification::show("Ok", "Download completed ✅");
+    EXPECT_FALSE(UNUserNotificationCenter::currentNotificationCenter().deliveredNotifications().empty());
+    EXPECT_TRUE(Console::lines().filter("Download completed").isEmpty()) << "show() did not wait for the bus";
+    ASSERT_TRUE(waitFor([&] { return !held.empty() && held[0]->bytesAvailable() > 0; })) << "the app is greeting the bus";
+    EXPECT_TRUE(Console::lines().filter("Download completed").isEmpty()) << "still waiting for the bus";
+
+    for (auto *socket : held)
+        socket->abort();
+    EXPECT_TRUE(waitFor([] { return Console::lines().contains("Notification: Download completed ✅"); }, 30));
+    EXPECT_FALSE(DesktopNotification::lastWentOverBus());
 }
