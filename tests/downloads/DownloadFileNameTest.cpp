@@ -40,8 +40,9 @@ TEST_F(DownloadFileNameTest, NamesStayInsideTheFolderAndFit)
     for (const auto &c : cases) {
         const QString name = c.extension.isNull() ? safeFileName(c.stem) : safeFileName(c.stem, c.extension);
         const std::string label = c.stem.left(40).toStdString();
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(name, c.expected) << label;
+        }
         EXPECT_EQ(safeFileName(name), name) << label << ": a safe name stays as it is";
         EXPECT_LE(name.toUtf8().size(), kMaxSafeNameBytes) << label;
         EXPECT_FALSE(name.contains('/')) << label;
