@@ -1,8 +1,17 @@
 #include "components/downloads/DownloadFileName.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <sys/xattr.h>
 
 namespace {
+const char *const kNoteAttribute = "user.mirvo.download";
+constexpr int kMaxNoteBytes = 16 * 1024;
+
 // Longer than this after the last dot, the rest of a name is not an extension but part of it.
 constexpr qsizetype kMaxExtensionChars = 8;
 
@@ -83,4 +92,40 @@ QString uniqueFileNameForPath(const QString &filePath)
         if (!QFileInfo::exists(folder + QLatin1Char('/') + candidate))
             return candidate;
     }
+}
+
+std::optional<PartialFileName> parsePartialFileName(const QString &fileName)
+{
+    static const QRegularExpression re(QStringLiteral("^(.+)\\.(\\d{1,20})") + QRegularExpression::escape(QString::fromUtf16(kPartialFileSuffix)) + QLatin1Char('$'));
+    const auto m = re.match(fileName);
+    bool ok = false;
+    const unsigned long long id = m.hasMatch() ? m.captured(2).toULongLong(&ok) : 0;
+    if (!ok || id == 0)
+        return std::nullopt;
+    return PartialFileName{m.captured(1), id};
+}
+
+void writePartialFileNote(int fd, const PartialFileNote &note)
+{
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"url", note.url},
+                                                       {"validator", note.validator},
+                                                       {"totalBytes", double(note.totalBytes)}})
+                                 .toJson(QJsonDocument::Compact);
+    if (bytes.size() <= kMaxNoteBytes)
+        ::fsetxattr(fd, kNoteAttribute, bytes.constData(), size_t(bytes.size()), 0);
+}
+
+std::optional<PartialFileNote> readPartialFileNote(const QString &path)
+{
+    QByteArray bytes(kMaxNoteBytes, Qt::Uninitialized);
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), kNoteAttribute, bytes.data(), size_t(bytes.size()));
+    if (n <= 0)
+        return std::nullopt;
+    bytes.truncate(n);
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    PartialFileNote note{o.value("url").toString(), o.value("validator").toString(),
+                         static_cast<long long>(o.value("totalBytes").toDouble(-1))};
+    if (note.url.isEmpty())
+        return std::nullopt;
+    return note;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The names of downloaded files. Every name a download is stored under goes through
 // safeFileName: the detail screen makes the name from a title with it, and the download manager
 // applies it again to whatever it is given, so nothing reaches the disk that it did not clean.
@@ -26,3 +28,22 @@ QString safeFileName(const QString &name);
 // A file name, without folder, not yet used in the folder of filePath: the path's own name when
 // it is free, else "name 1.ext", "name 2.ext"...
 QString uniqueFileNameForPath(const QString &filePath);
+
+// "<name>.<task id>.mirvodownload": the name and the id of a partial file, or nothing for any
+// other file name.
+struct PartialFileName {
+    QString name;
+    unsigned long long id = 0;
+};
+std::optional<PartialFileName> parsePartialFileName(const QString &fileName);
+
+// What a partial file says of itself (in an extended attribute), so that one found without its
+// task (the task list was lost) can be taken up again. Writing may fail (a file system without
+// extended attributes): the file is then removed when found alone.
+struct PartialFileNote {
+    QString url;
+    QString validator;
+    long long totalBytes = -1;
+};
+void writePartialFileNote(int fd, const PartialFileNote &note);
+std::optional<PartialFileNote> readPartialFileNote(const QString &path);

@@ -109,6 +109,7 @@ void DownloadJob::begin()
     }
     offset_ = received_ = onDisk;
     file_.seek(onDisk);
+    writePartialFileNote(file_.handle(), {spec_.url.toString(), spec_.validator, spec_.totalBytes});
     network_ = new QNetworkAccessManager(this);
     writtenBack_ = onDisk;
     request(spec_.url);
@@ -211,6 +212,7 @@ bool DownloadJob::acceptStatus(int status)
         fail(QStringLiteral("The server answered %1 %2").arg(status).arg(reason).trimmed(), status);
         return false;
     }
+    writePartialFileNote(file_.handle(), {spec_.url.toString(), spec_.validator, spec_.totalBytes});
     DownloadReport r = makeReport(DownloadReport::Responded);
     r.validator = spec_.validator;
     engine_.report(r);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThreadPool>
 
 QString DownloadManager::journalPath() const
@@ -51,29 +52,42 @@ void DownloadManager::writeJournal() const
 void DownloadManager::restoreJournal()
 {
     QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject root = QJsonDocument::fromJson(file.read(16 << 20)).object();
-    nextIdentifier_ = std::max(1ULL, root.value("nextId").toString().toULongLong());
-    for (const QJsonValue &value : root.value("tasks").toArray()) {
-        const QJsonObject o = value.toObject();
-        auto task = std::make_shared<DownloadModel>();
-        task->identifier = o.value("id").toString().toULongLong();
-        task->fileName = safeFileName(o.value("fileName").toString());
-        task->fileURL = o.value("fileURL").toString();
-        task->destinationPath = QDir::cleanPath(o.value("destinationPath").toString());
-        if (task->identifier == 0 || o.value("fileName").toString().isEmpty() || task->fileURL.isEmpty()
-            || o.value("destinationPath").toString().isEmpty() || indexOfTask(task->identifier))
-            continue;
-        nextIdentifier_ = std::max(nextIdentifier_, task->identifier + 1);
-        // Every task comes back paused, continuing from the bytes its partial file holds.
-        task->status = DownloadStatus::paused;
-        task->totalBytes = static_cast<long long>(o.value("totalBytes").toDouble(-1));
-        task->receivedBytes = QFileInfo(partialPathOf(*task)).size();
-        state_[task->identifier].validator = o.value("validator").toString();
-        refreshFigures(*task);
-        tasks_.push_back(task);
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.read(16 << 20), &error);
+        file.close();
+        if (file.size() > 0 && !document.isObject()) {
+            // Kept for whoever can mend it; the partial files below still bring their tasks back.
+            const QString aside = journalPath() + QStringLiteral(".damaged");
+            QFile::remove(aside);
+            QFile::rename(journalPath(), aside);
+            Console::print(QStringLiteral("The download list could not be read (") + error.errorString()
+                           + QStringLiteral("); it was kept as ") + aside);
+        }
+        const QJsonObject root = document.object();
+        nextIdentifier_ = std::max(1ULL, root.value("nextId").toString().toULongLong());
+        for (const QJsonValue &value : root.value("tasks").toArray()) {
+            const QJsonObject o = value.toObject();
+            auto task = std::make_shared<DownloadModel>();
+            task->identifier = o.value("id").toString().toULongLong();
+            task->fileName = safeFileName(o.value("fileName").toString());
+            task->fileURL = o.value("fileURL").toString();
+            task->destinationPath = QDir::cleanPath(o.value("destinationPath").toString());
+            if (task->identifier == 0 || o.value("fileName").toString().isEmpty() || task->fileURL.isEmpty()
+                || o.value("destinationPath").toString().isEmpty() || indexOfTask(task->identifier))
+                continue;
+            nextIdentifier_ = std::max(nextIdentifier_, task->identifier + 1);
+            // Every task comes back paused, continuing from the bytes its partial file holds.
+            task->status = DownloadStatus::paused;
+            task->totalBytes = static_cast<long long>(o.value("totalBytes").toDouble(-1));
+            task->receivedBytes = QFileInfo(partialPathOf(*task)).size();
+            state_[task->identifier].validator = o.value("validator").toString();
+            refreshFigures(*task);
+            tasks_.push_back(task);
+        }
     }
+    if (takeUpPartialFiles())
+        writeJournal();
     if (tasks_.empty())
         return;
     std::weak_ptr<DownloadManager> weak = weak_from_this();
@@ -84,4 +98,58 @@ void DownloadManager::restoreJournal()
         if (auto d = m->delegate())
             d->interruptedTasksRestored(m->tasks_);
     });
+}
+
+// A partial file that no task of the list owns (the list was lost, say to a full disk) is taken up
+// again as a paused task when it names its source, and removed otherwise: nothing could ever
+// finish it, and it holds space.
+bool DownloadManager::takeUpPartialFiles()
+{
+    QSet<QString> folders{QDir::cleanPath(baseFolder() + QStringLiteral("/My Downloads"))};
+    for (const auto &task : tasks_)
+        folders.insert(task->destinationPath);
+    bool changed = false;
+    for (const QString &folder : folders) {
+        const QStringList names = QDir(folder).entryList({QLatin1Char('*') + PartialFileSuffix}, QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            const auto partial = parsePartialFileName(name);
+            if (!partial)
+                continue;
+            const QString path = folder + QLatin1Char('/') + name;
+            const auto owner = taskWithIdentifier(partial->id);
+            if (owner && owner->destinationPath == folder) {
+                // Its name was made under earlier naming rules: the bytes go where the task looks.
+                const QString expected = partialPathOf(*owner);
+                if (expected != path && !QFileInfo::exists(expected) && QFile::rename(path, expected)) {
+                    owner->receivedBytes = QFileInfo(expected).size();
+                    refreshFigures(*owner);
+                }
+                continue;
+            }
+            changed = true;
+            const auto note = readPartialFileNote(path);
+            if (!note || !fetchable(note->url)) {
+                QFile::remove(path);
+                Console::print(QStringLiteral("An unfinished download that no task owns was removed: ") + name);
+                continue;
+            }
+            auto task = std::make_shared<DownloadModel>();
+            task->identifier = owner ? nextIdentifier_ : partial->id;
+            task->fileName = safeFileName(partial->name);
+            task->fileURL = note->url;
+            task->destinationPath = folder;
+            task->status = DownloadStatus::paused;
+            task->totalBytes = note->totalBytes;
+            nextIdentifier_ = std::max(nextIdentifier_, task->identifier + 1);
+            if (partialPathOf(*task) != path)
+                QFile::rename(path, partialPathOf(*task));
+            task->receivedBytes = QFileInfo(partialPathOf(*task)).size();
+            state_[task->identifier].validator = note->validator;
+            refreshFigures(*task);
+            tasks_.push_back(task);
+            Console::print(QStringLiteral("An unfinished download of ") + task->fileName
+                           + QStringLiteral(" was found without its task; it is back in the list, paused"));
+        }
+    }
+    return changed;
 }

@@ -23,8 +23,7 @@ struct DownloadManager::Engine {
     DownloadEngine *engine = nullptr;
 };
 
-namespace {
-bool fetchable(const QString &text)
+bool DownloadManager::fetchable(const QString &text)
 {
     const QUrl url(text);
     const QString scheme = url.scheme().toLower();
@@ -33,7 +32,6 @@ bool fetchable(const QString &text)
     // The sample catalogue's own films, and no other local file.
     return scheme == QLatin1String("file") && isAllowedLocalURL(text);
 }
-} // namespace
 
 DownloadManager::Ptr DownloadManager::make(const QString &sessionIdentifier,
                                            std::weak_ptr<DownloadManagerDelegate> delegate,

@@ -121,7 +121,9 @@ private:
     void refreshFigures(DownloadModel &task) const;
     QString partialPathOf(const DownloadModel &task) const;
     void restoreJournal();
+    bool takeUpPartialFiles();
     void writeJournal() const;
+    static bool fetchable(const QString &url);
     QString journalPath() const;
     void updateStallWatch();
     void checkStalls();

@@ -2,6 +2,7 @@
 
 #include "components/downloads/DownloadEngine.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QDir>
@@ -272,6 +273,49 @@ TEST_F(DownloadManagerTest, InterruptedTasksComeBackPausedAndResumeFromDisk)
     EXPECT_EQ(recorder->events.last(), "finished:0");
     EXPECT_TRUE(server.requests().last().contains(QString("Range: bytes=%1-").arg(onDisk)));
     EXPECT_EQ(fileSha(folder + "/Film One.mp4"), sha(film));
+}
+
+// The task list lost while a download was under way (a full disk left it empty, before its writes
+// were made safe): the next launch takes the partial file up again, paused, and resuming it ends
+// byte-exact from the bytes on disk; a partial file that does not say where it came from is
+// removed rather than left.
+TEST_F(DownloadManagerTest, PartialFilesWithoutATaskAreTakenUpOrRemoved)
+{
+    const QByteArray film = sampleFilm(4 * 1024 * 1024);
+    MediaServer server(film);
+    MediaServer::Options half;
+    half.stallAfter = 1024 * 1024;
+    server.setOptions(half);
+    makeManager()->addDownloadTask("Film.mp4", server.url(), folder);
+    ASSERT_TRUE(waitFor([&] { return manager->downloadingArray()[0]->receivedBytes == half.stallAfter; }));
+    manager.reset();
+    QFile list(AppHome::library() + "/Downloads/test.session.json");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.close();
+    QFile stray(folder + "/Other.mp4.77.mirvodownload");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("bytes of who knows what");
+    stray.close();
+
+    server.setOptions({});
+    recorder->events.clear();
+    makeManager();
+    advance(0);
+    ASSERT_EQ(recorder->restored.size(), 1u);
+    const auto task = recorder->restored[0];
+    EXPECT_EQ(task->fileName, "Film.mp4");
+    EXPECT_EQ(task->statusText(), DownloadManager::TaskStatusPaused);
+    EXPECT_EQ(task->receivedBytes, half.stallAfter);
+    EXPECT_FALSE(QFile::exists(stray.fileName()));
+    EXPECT_TRUE(Console::lines().contains("An unfinished download that no task owns was removed: Other.mp4.77.mirvodownload"));
+    EXPECT_TRUE(Console::lines().contains("An unfinished download of Film.mp4 was found without its task; it is back in the list, paused"));
+
+    manager->resumeDownloadTaskAtIndex(0);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->events.last(), "finished:0") << recorder->lastError.toStdString();
+    EXPECT_TRUE(server.requests().last().contains(QString("Range: bytes=%1-").arg(half.stallAfter)));
+    EXPECT_EQ(fileSha(folder + "/Film.mp4"), sha(film));
+    EXPECT_EQ(filesInFolder(), QStringList{"Film.mp4"});
 }
 
 // Pause keeps the bytes; the events carry the index of the task at that moment, and the task of
