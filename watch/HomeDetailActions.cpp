@@ -178,7 +178,9 @@ void HomeDetailViewController::playResolvedLink(const QString &page, NSRange ran
 {
     if (!isInFront()) {
         // The user has left the screen: a player over wherever they went would be a surprise.
-        if (!isViewLoaded() || !view()->window())
+        // Or another press's player is up: the user watches what they asked for.
+        if (!isViewLoaded() || !view()->window()
+            || std::dynamic_pointer_cast<AVPlayerViewController>(presentedViewController()))
             return;
         // Still on it, with a sheet, an alert or an ad in front: the player comes up once that
         // has gone. A stream found later replaces one that waits.

@@ -288,3 +288,23 @@ TEST_F(DetailScreenTest, AStreamFoundBehindAnotherScreenPlaysOnceItHasGone)
         advance(0.5);
     }
 }
+
+// Watch pressed twice: one player comes up, and closing it brings up no second one.
+TEST_F(DetailScreenTest, TwoPressesBringUpOnePlayer)
+{
+    const QString stream = server.url("/media/film.mp4");
+    server.page("/page", streamPage(stream));
+    open(film("Film", {server.url("/page")}));
+    press(detail->transBt);
+    advance(0.1);
+    press(detail->transBt);
+    advance(HomeDetailViewController::kResolveDelay);
+    ASSERT_TRUE(waitFor([&] { return server.requested().count("/page") == 2 && !detail->isResolving(); }));
+    advance(HomeDetailViewController::kRevertDelay + SpinnerButton::kGrowSeconds + 1);
+    ASSERT_TRUE(shownPlayer());
+    detail->player->pause();
+    detail->dismissViewControllerAnimated(false);
+    advance(2);
+    EXPECT_FALSE(detail->presentedViewController());
+    EXPECT_FALSE(detail->hasWaitingStream());
+}
