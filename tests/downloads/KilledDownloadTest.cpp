@@ -1,5 +1,6 @@
 #include "DownloadTestSupport.h"
 
+#include "FullDisk.h"
 #include "platform/foundation/AppHome.h"
 
 #include <QCoreApplication>
@@ -85,5 +86,54 @@ TEST_F(KilledDownloadTest, KilledMidwayResumesByteExact)
     EXPECT_TRUE(server.requests().last().contains(QString("Range: bytes=%1-").arg(onDisk)))
         << server.requests().last().toStdString();
     EXPECT_EQ(fileSha(childHome.path() + "/Documents/My Downloads/Film.mp4"), sha(film));
+    manager.reset();
+}
+
+// The child's part: a download on a disk that takes only a few hundred bytes per file; the
+// download and every save of its task list fail.
+TEST_F(KilledDownloadTest, ChildDownloadsOnAFullDisk)
+{
+    if (!isFullDiskChild())
+        GTEST_SKIP() << "runs only as the child of ADownloadStoppedByAFullDiskComesBack";
+    AppHome::setPathForTesting(qEnvironmentVariable(kChildHome));
+    auto recorder = std::make_shared<EventRecorder>();
+    auto manager = DownloadManager::make("test.session", recorder);
+    manager->addDownloadTask("Film.mp4", qEnvironmentVariable(kChildUrl), AppHome::documents() + "/My Downloads");
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }, 20));
+    ASSERT_EQ(recorder->events.last(), "failed:0");
+    manager.reset(); // waits for the last save of the list
+}
+
+// A download stopped by a full disk, whose task list could not be saved either: the next launch
+// still has it (paused, from the bytes on disk), and resuming it ends with the source's bytes.
+TEST_F(KilledDownloadTest, ADownloadStoppedByAFullDiskComesBack)
+{
+    const QByteArray film = sampleFilm(1024 * 1024 + 7);
+    MediaServer server(film);
+    QTemporaryDir childHome;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildUrl, server.url());
+    env.insert(kChildHome, childHome.path());
+    const FullDiskRun run = runTestOnFullDisk("KilledDownloadTest.ChildDownloadsOnAFullDisk", env, 200);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(QFile::exists(childHome.path() + "/Library/Downloads/test.session.json")) << "no save got through";
+    const QString folder = childHome.path() + "/Documents/My Downloads";
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Film.mp4.1.mirvodownload"});
+
+    AppHome::setPathForTesting(childHome.path());
+    auto recorder = std::make_shared<EventRecorder>();
+    auto manager = DownloadManager::make("test.session", recorder);
+    advance(0);
+    ASSERT_EQ(recorder->events, QStringList{"restored:1"});
+    EXPECT_EQ(manager->downloadingArray()[0]->fileName, "Film.mp4");
+    EXPECT_EQ(manager->downloadingArray()[0]->statusText(), DownloadManager::TaskStatusPaused);
+    const long long onDisk = manager->downloadingArray()[0]->receivedBytes;
+    EXPECT_EQ(onDisk, 200);
+    manager->resumeDownloadTaskAtIndex(0);
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }, 20));
+    EXPECT_EQ(recorder->events.last(), "finished:0") << recorder->lastError.toStdString();
+    EXPECT_TRUE(server.requests().last().contains(QString("Range: bytes=%1-").arg(onDisk)))
+        << server.requests().last().toStdString();
+    EXPECT_EQ(fileSha(folder + "/Film.mp4"), sha(film));
     manager.reset();
 }
