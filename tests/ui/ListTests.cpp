@@ -114,7 +114,7 @@ TEST_F(ListTests, TapSelectsAndDragsDoNot)
     EXPECT_EQ(source->selected, (std::vector<NSIndexPath>{{0, 3}}));
     EXPECT_EQ(grid->indexPathsForSelectedItems(), (std::vector<NSIndexPath>{{0, 3}}));
     EXPECT_TRUE(std::static_pointer_cast<Cell>(grid->cellForItemAtIndexPath({0, 3}))->isSelected());
-    window->dragFrom({100, 600}, {100, 400}, 4, 0.1);
+    window->dragFrom({100, 600}, {100, 400}, 4, 0.1, 0.2); // held still before lifting: no glide
     EXPECT_EQ(source->selected.size(), 1u);
     EXPECT_EQ(grid->contentOffset().y, 200);
     window->tapAt({100, 100}); // item 2 now under the finger (y 300 in content)

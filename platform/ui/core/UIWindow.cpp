@@ -159,11 +159,18 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         touch_->location_ = touch_->previousLocation_ = point;
         touch_->timestamp_ = now;
         touchStart_ = point;
+        touchStartTime_ = now;
         touchMovedFar_ = false;
+        touchStoppedGlide_ = false;
+        for (UIView::Ptr v = touchView_; v; v = v->superview())
+            if (auto s = std::dynamic_pointer_cast<UIScrollView>(v); s && s->isDecelerating()) {
+                s->stopGlide();
+                touchStoppedGlide_ = true;
+            }
         dragScroller_.reset();
         cancelPressTimer();
         pressFired_ = false;
-        press_ = recognizerFor(touchView_, UIGestureRecognizer::Kind::longPress);
+        press_ = touchStoppedGlide_ ? nullptr : recognizerFor(touchView_, UIGestureRecognizer::Kind::longPress);
         if (press_) {
             std::weak_ptr<UIView> weakSelf = sharedAs<UIView>();
             pressTimer_ = NSTimer::timerWithTimeInterval(
@@ -188,7 +195,8 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
 
     switch (phase) {
     case UITouchPhase::began:
-        view->touchesBegan(set, &event);
+        if (!touchStoppedGlide_)
+            view->touchesBegan(set, &event);
         return;
     case UITouchPhase::moved:
     case UITouchPhase::stationary: {
@@ -199,14 +207,15 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
             cancelPressTimer();
             if (auto scroller = std::static_pointer_cast<UIScrollView>(scrollTargetFor(view))) {
                 touch->phase_ = UITouchPhase::cancelled;
-                view->touchesCancelled(set, &event);
+                if (!touchStoppedGlide_)
+                    view->touchesCancelled(set, &event);
                 dragScroller_ = scroller;
-                scroller->beginDrag(touchStart_, now);
+                scroller->beginDrag(touchStart_, touchStartTime_);
             }
         }
         if (dragScroller_)
             std::static_pointer_cast<UIScrollView>(dragScroller_)->dragTo(point, now);
-        else
+        else if (!touchStoppedGlide_)
             view->touchesMoved(set, &event);
         return;
     }
@@ -228,6 +237,8 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
             scroller->endDrag(now);
             return;
         }
+        if (touchStoppedGlide_)
+            return;
         if (!touchMovedFar_) {
             if (auto tap = recognizerFor(view, UIGestureRecognizer::Kind::tap)) {
                 if (tap->cancelsTouchesInView()) {
@@ -258,7 +269,7 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         press_.reset();
         if (scroller)
             scroller->cancelDrag();
-        else
+        else if (!touchStoppedGlide_)
             view->touchesCancelled(set, &event);
         return;
     }
@@ -316,7 +327,7 @@ void UIWindow::longPressAt(CGPoint point)
     }
 }
 
-void UIWindow::dragFrom(CGPoint from, CGPoint to, int steps, double secondsPerStep)
+void UIWindow::dragFrom(CGPoint from, CGPoint to, int steps, double secondsPerStep, double holdSeconds)
 {
     auto keep = shared_from_this();
     steps = std::max(1, steps);
@@ -329,6 +340,8 @@ void UIWindow::dragFrom(CGPoint from, CGPoint to, int steps, double secondsPerSt
         const double f = double(i) / steps;
         sendTouch(UITouchPhase::moved, {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
     }
+    if (virtualClock && holdSeconds > 0)
+        virtualClock->advance(holdSeconds);
     sendTouch(UITouchPhase::ended, to);
 }
 

@@ -69,7 +69,10 @@ public:
     // A touch held still (within 10 points) for a long-press recognizer's minimum duration on the
     // touched view or above it fires the recognizer instead of the touch: the view gets
     // touchesCancelled, the release ends the gesture and nothing else (no tap).
-    void dragFrom(CGPoint from, CGPoint to, int steps = 10, double secondsPerStep = 1.0 / 60);
+    // A drag in even steps; the finger lifts `holdSeconds` after the last move (held still that
+    // long, a drag carries no flick).
+    void dragFrom(CGPoint from, CGPoint to, int steps = 10, double secondsPerStep = 1.0 / 60,
+                  double holdSeconds = 0);
     void sendWheel(CGPoint point, CGFloat dx, CGFloat dy);
     void sendText(const QString &text);
     void sendKey(UIKeyCommand key);
@@ -118,7 +121,10 @@ private:
     std::shared_ptr<UITouch> touch_;
     UIView::Ptr dragScroller_;
     CGPoint touchStart_;
+    double touchStartTime_ = 0;
     bool touchMovedFar_ = false;
+    // The touch landed on a gliding list and stopped it: it scrolls if it moves, but is no tap.
+    bool touchStoppedGlide_ = false;
     // A long press waiting for its time, or under way (fired) for the current touch.
     std::shared_ptr<NSTimer> pressTimer_;
     std::shared_ptr<UIGestureRecognizer> press_;

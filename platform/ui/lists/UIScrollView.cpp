@@ -7,8 +7,6 @@
 
 namespace {
 constexpr double kFrame = 1.0 / 60;
-constexpr double kDecelerationRate = 0.998; // per millisecond, the platform's normal rate
-constexpr double kMinVelocity = 20;         // points per second below which motion stops
 } // namespace
 
 UIScrollView::UIScrollView(const CGRect &frame) : UIView(frame)
@@ -135,8 +133,9 @@ void UIScrollView::beginDrag(CGPoint location, double time)
     stopDeceleration();
     dragging_ = true;
     dragLast_ = location;
-    dragLastTime_ = time;
-    velocity_ = {};
+    fingerOffset_ = contentOffset();
+    tracker_.reset();
+    tracker_.add(time, location);
     NSRunLoop::mainRunLoop().pushMode(UITrackingRunLoopMode);
     if (auto d = delegate())
         d->scrollViewWillBeginDragging(*this);
@@ -148,31 +147,45 @@ void UIScrollView::dragTo(CGPoint location, double time)
         return;
     const CGFloat dx = canScrollHorizontally() ? location.x - dragLast_.x : 0;
     const CGFloat dy = canScrollVertically() ? location.y - dragLast_.y : 0;
-    const double dt = time - dragLastTime_;
-    if (dt > 0) {
-        velocity_ = {-dx / dt, -dy / dt};
-    }
     dragLast_ = location;
-    dragLastTime_ = time;
-    CGPoint o = contentOffset();
-    o.x -= dx;
-    o.y -= dy;
-    // Without bouncing the content stops at its edges; with it, it follows the finger.
-    applyOffset(bounces_ ? o : clampedOffset(o));
+    tracker_.add(time, location);
+    fingerOffset_.x -= dx;
+    fingerOffset_.y -= dy;
+    // Without bouncing the content stops at its edges; with it, it follows the finger past them
+    // on a rubber band.
+    const CGPoint inside = clampedOffset(fingerOffset_);
+    if (!bounces_) {
+        fingerOffset_ = inside;
+        applyOffset(inside);
+        return;
+    }
+    const CGSize size = bounds().size;
+    applyOffset({inside.x + rubberBand(fingerOffset_.x - inside.x, size.width),
+                 inside.y + rubberBand(fingerOffset_.y - inside.y, size.height)});
 }
 
-void UIScrollView::endDrag(double)
+void UIScrollView::endDrag(double time)
 {
     if (!dragging_)
         return;
+    const CGPoint finger = tracker_.velocity(time);
+    endDragWithVelocity({canScrollHorizontally() ? -finger.x : 0, canScrollVertically() ? -finger.y : 0});
+}
+
+void UIScrollView::endDragWithVelocity(CGPoint velocity)
+{
     auto keep = shared_from_this();
     dragging_ = false;
     NSRunLoop::mainRunLoop().popMode();
     CGPoint target = contentOffset();
     if (auto d = delegate())
-        d->scrollViewWillEndDragging(*this, velocity_, &target);
-    const bool outside = !(clampedOffset(contentOffset()) == contentOffset());
-    const bool decelerate = outside || std::hypot(velocity_.x, velocity_.y) > kMinVelocity;
+        d->scrollViewWillEndDragging(*this, velocity, &target);
+    if (!bounces_)
+        velocity = {}; // nothing to glide into: the content already rests on the edge it was pushed to
+    glideX_ = {contentOffset().x, velocity.x};
+    glideY_ = {contentOffset().y, velocity.y};
+    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    const bool decelerate = glideX_.moves(lo.x, hi.x) || glideY_.moves(lo.y, hi.y);
     if (auto d = delegate())
         d->scrollViewDidEndDragging(*this, decelerate);
     if (!decelerate)
@@ -180,35 +193,32 @@ void UIScrollView::endDrag(double)
     if (auto d = delegate())
         d->scrollViewWillBeginDecelerating(*this);
     auto &loop = NSRunLoop::mainRunLoop();
-    decelerationLast_ = loop.now();
+    glideLast_ = loop.now();
+    gliding_ = true;
     std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(shared_from_this());
     decelerationTimer_ = NSTimer::timerWithTimeInterval(kFrame, true, [weak](NSTimer &t) {
         if (auto self = weak.lock())
-            self->decelerateStep();
+            self->glideStep();
         else
             t.invalidate();
     });
     loop.addTimer(decelerationTimer_, NSRunLoopCommonModes);
 }
 
-void UIScrollView::decelerateStep()
+void UIScrollView::glideStep()
 {
     const double now = NSRunLoop::mainRunLoop().now();
-    const double dt = std::max(0.0, now - decelerationLast_);
-    decelerationLast_ = now;
-    const double decay = std::pow(kDecelerationRate, dt * 1000);
-    velocity_ = {velocity_.x * decay, velocity_.y * decay};
-    CGPoint o = contentOffset();
-    o.x += velocity_.x * dt;
-    o.y += velocity_.y * dt;
-    const CGPoint clamped = clampedOffset(o);
-    if (!(clamped == o)) {
-        // Hitting an edge ends the flick there (the bounce back is not animated).
-        o = clamped;
-        velocity_ = {};
-    }
-    applyOffset(o);
-    if (std::hypot(velocity_.x, velocity_.y) < kMinVelocity) {
+    const double dt = std::max(0.0, now - glideLast_);
+    glideLast_ = now;
+    // The offset may have been set from outside since the last frame (content changes): go on from there.
+    glideX_.offset = contentOffset().x;
+    glideY_.offset = contentOffset().y;
+    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    const bool movingX = glideX_.step(dt, lo.x, hi.x);
+    const bool movingY = glideY_.step(dt, lo.y, hi.y);
+    auto keep = shared_from_this();
+    applyOffset({glideX_.offset, glideY_.offset});
+    if (!movingX && !movingY && gliding_) {
         stopDeceleration();
         if (auto d = delegate())
             d->scrollViewDidEndDecelerating(*this);
@@ -220,14 +230,23 @@ void UIScrollView::stopDeceleration()
     if (decelerationTimer_)
         decelerationTimer_->invalidate();
     decelerationTimer_.reset();
+    gliding_ = false;
+}
+
+void UIScrollView::stopGlide()
+{
+    if (!gliding_)
+        return;
+    // Caught mid-bounce, the content goes back inside rather than hanging past its edge.
+    stopDeceleration();
+    applyOffset(clampedOffset(contentOffset()));
 }
 
 void UIScrollView::cancelDrag()
 {
     if (!dragging_)
         return;
-    velocity_ = {};
-    endDrag(NSRunLoop::mainRunLoop().now());
+    endDragWithVelocity({});
 }
 
 void UIScrollView::scrollByWheel(CGFloat dx, CGFloat dy)

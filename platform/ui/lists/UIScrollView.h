@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/core/UIView.h"
+#include "platform/ui/lists/ScrollPhysics.h"
 
 class NSTimer;
 class UIScrollView;
@@ -23,8 +24,10 @@ public:
 
 // A view whose bounds origin is the content offset. Drags (the window hands them over) move the
 // offset and hold the main run loop in the tracking mode until the finger lifts; a flick then
-// decelerates on a common-modes timer. The wheel scrolls at once. Offsets stay within the content
-// (plus insets) unless bouncing is on during a drag.
+// glides with the speed of the finger's last moves, decelerating at the platform's normal rate on
+// a common-modes timer (the run loop's clock), and with bouncing on runs past an edge and springs
+// back. A touch during the glide stops it. The wheel scrolls at once. Offsets stay within the
+// content (plus insets) except while bouncing.
 class UIScrollView : public UIView {
 public:
     explicit UIScrollView(const CGRect &frame = CGRectZero);
@@ -58,7 +61,7 @@ public:
     bool isPagingEnabled() const { return paging_; }
     void setPagingEnabled(bool on) { paging_ = on; }
     bool isDragging() const { return dragging_; }
-    bool isDecelerating() const { return decelerationTimer_ != nullptr; }
+    bool isDecelerating() const { return gliding_; }
     bool isTracking() const { return dragging_; }
     std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UIScrollViewDelegate> &d) { delegate_ = d; }
@@ -76,6 +79,8 @@ public:
     void endDrag(double time);
     void cancelDrag();
     void scrollByWheel(CGFloat dx, CGFloat dy);
+    // A finger landing on the view stops a glide (the window does not deliver that touch on).
+    void stopGlide();
 
 protected:
     // Subclasses react to every offset change (lists bring cells in and out).
@@ -85,7 +90,8 @@ private:
     CGPoint clampedOffset(CGPoint offset) const;
     void applyOffset(CGPoint offset);
     void stopDeceleration();
-    void decelerateStep();
+    void glideStep();
+    void endDragWithVelocity(CGPoint velocity);
 
     CGSize contentSize_;
     UIEdgeInsets contentInset_;
@@ -98,10 +104,12 @@ private:
     bool showsHorizontal_ = true;
     bool paging_ = false;
     bool dragging_ = false;
+    bool gliding_ = false;
     CGPoint dragLast_;
-    CGPoint velocity_;
-    double dragLastTime_ = 0;
-    double decelerationLast_ = 0;
+    CGPoint fingerOffset_; // the offset the finger asks for, before the rubber band
+    DragVelocityTracker tracker_;
+    GlideAxis glideX_, glideY_;
+    double glideLast_ = 0;
     std::shared_ptr<NSTimer> decelerationTimer_;
     std::weak_ptr<UIScrollViewDelegate> delegate_;
 };
