@@ -2,11 +2,33 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/UIContainerView.h"
+#include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UINavigationItem.h"
 #include "platform/ui/controllers/UITabBar.h"
 #include "platform/ui/core/UIScreen.h"
+#include "platform/ui/lists/UIScrollView.h"
 
 #include <algorithm>
+#include <deque>
+
+namespace {
+// The screen's main list: the shallowest visible scroll view that scrolls up and down.
+std::shared_ptr<UIScrollView> mainScrollView(const UIView::Ptr &root)
+{
+    std::deque<UIView::Ptr> queue{root};
+    while (!queue.empty()) {
+        UIView::Ptr v = queue.front();
+        queue.pop_front();
+        if (!v || v->isHidden())
+            continue;
+        if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(v); scroll && scroll->canScrollVertically())
+            return scroll;
+        for (const auto &sub : v->subviews())
+            queue.push_back(sub);
+    }
+    return nullptr;
+}
+} // namespace
 
 UITabBarController::UITabBarController() : bar_(std::make_shared<UITabBar>()) {}
 
@@ -118,9 +140,27 @@ void UITabBarController::userSelectedIndex(long index)
     auto d = delegate();
     if (d && !d->shouldSelectViewController(*this, vc))
         return;
-    setSelectedIndex(index);
+    if (index == selected_)
+        returnToTop(vc);
+    else
+        setSelectedIndex(index);
     if (d)
         d->didSelectViewController(*this, vc);
+}
+
+void UITabBarController::returnToTop(const Ptr &vc)
+{
+    // The selected tab tapped again: back to its first screen, and once there, to the top of its list.
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(vc);
+    if (nav && nav->viewControllers().size() > 1) {
+        nav->popToRootViewControllerAnimated(true);
+        return;
+    }
+    auto screen = nav ? nav->topViewController() : vc;
+    if (!screen || !screen->isViewLoaded())
+        return;
+    if (auto scroll = mainScrollView(screen->viewIfLoaded()))
+        scroll->setContentOffset({scroll->contentOffset().x, scroll->minimumContentOffset().y}, true);
 }
 
 void UITabBarController::showSelected(const Ptr &previous)

@@ -33,7 +33,9 @@ public:
     std::shared_ptr<UITabBarControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<UITabBarControllerDelegate> &d) { delegate_ = d; }
 
-    // What a tap on a tab does: asks the delegate, selects, tells the delegate.
+    // What a tap on a tab does: asks the delegate, selects, tells the delegate. A tap on the
+    // selected tab pops its navigation stack to the root, or at the root scrolls the screen's
+    // list to the top.
     void userSelectedIndex(long index);
 
     std::vector<Ptr> childViewControllersForAppearance() const override;
@@ -50,6 +52,7 @@ protected:
 
 private:
     void showSelected(const Ptr &previous);
+    void returnToTop(const Ptr &vc);
     void refreshItems();
 
     std::vector<Ptr> tabs_;
