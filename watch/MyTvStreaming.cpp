@@ -41,7 +41,8 @@ void MyTvViewController::viewWillAppear(bool animated)
     // Letting the previous server go stops it, which frees the port for this one.
     server = std::make_shared<EmbeddedHttpServer>();
     if (mirvoUrl)
-        server->shareFile(kRoute, mirvoUrl->path(), "application/vnd.apple.mpegurl");
+        server->shareFile(kRoute, mirvoUrl->path(), "application/vnd.apple.mpegurl",
+                          EmbeddedHttpServer::FileReply::redirectToLink);
     NSError error;
     if (!server->startOn(endpoint().address, endpoint().port, &error))
         Console::print("Server start error: " + error.description());

@@ -1,238 +1,180 @@
 #include "components/httpserver/EmbeddedHttpServer.h"
 
-#include "components/httpserver/RequestGuard.h"
+#include "components/httpserver/CastFileServer.h"
+#include "components/httpserver/HttpEngine.h"
+#include "components/httpserver/SharedFile.h"
+#include "components/httpserver/StreamLink.h"
 #include "platform/foundation/NSError.h"
 
-#include <QAbstractHttpServer>
 #include <QFile>
-#include <QHash>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-#include <QTimer>
 
-#include <atomic>
-#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mutex>
+#include <vector>
 
 namespace {
 struct Route {
-    QString filePath;
+    QByteArray filePath; // encoded for the file system
     QByteArray contentType;
+    EmbeddedHttpServer::FileReply reply = EmbeddedHttpServer::FileReply::asIs;
+    SharedFile file;     // used on the server's thread only
+    StreamLink link;     // what the file's content points at, for redirectToLink
+    quint64 linkGeneration = 0;
+    // The usual reply (GET, kept alive), made again when the file or the second changes.
+    QByteArray usual;
+    quint64 usualGeneration = 0;
+    QByteArray usualDate;
 };
 
-struct Routes {
-    std::mutex mutex;
-    QHash<QString, Route> byPath;
-
-    std::optional<Route> find(const QString &path)
-    {
-        std::lock_guard lock(mutex);
-        auto it = byPath.constFind(path);
-        if (it == byPath.constEnd())
-            return std::nullopt;
-        return *it;
-    }
-};
-
-// Accepts connections and gives each a deadline: a client must finish a request within the idle
-// time of connecting or of its last reply, or it is closed. An idle keep-alive connection and one
-// that dribbles its request byte by byte are both let go.
-class DeadlineTcpServer final : public QTcpServer {
-public:
-    explicit DeadlineTcpServer(const std::atomic<int> &idleMilliseconds)
-        : idleMilliseconds_(idleMilliseconds)
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        auto *deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        const int idle = idleMilliseconds_.load();
-        QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, deadline, [socket, deadline, idle] {
-            if (socket->bytesToWrite() == 0)
-                deadline->start(idle);
-        });
-        deadline->start(idle);
-        new RequestGuard(socket);
-        addPendingConnection(socket);
-    }
-
-private:
-    const std::atomic<int> &idleMilliseconds_;
-};
-
-class FileRouteServer final : public QAbstractHttpServer {
-public:
-    explicit FileRouteServer(Routes &routes) : routes_(routes) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        const auto route = routes_.find(request.url().path());
-        if (!route)
-            return false;
-        QHttpServerResponder responder = makeResponder(request, socket);
-        const auto method = request.method();
-        const bool head = method == QHttpServerRequest::Method::Head;
-        if (method != QHttpServerRequest::Method::Get && !head) {
-            responder.write({{"Allow", "GET, HEAD"}}, QHttpServerResponder::StatusCode::MethodNotAllowed);
-            return true;
-        }
-        QFile file(route->filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            responder.write(QHttpServerResponder::StatusCode::NotFound);
-            return true;
-        }
-        const QByteArray body = file.readAll();
-        if (head) {
-            responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
-            responder.writeHeaders({{"Content-Type", route->contentType},
-                                    {"Content-Length", QByteArray::number(body.size())}});
-            responder.writeBody(QByteArray());
-            return true;
-        }
-        responder.write(body, route->contentType);
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-
-private:
-    Routes &routes_;
-};
-int posixCode(QAbstractSocket::SocketError error)
+QByteArray fields(const Route &route, const QByteArray &location)
 {
-    switch (error) {
-    case QAbstractSocket::AddressInUseError:
-        return EADDRINUSE;
-    case QAbstractSocket::SocketAccessError:
-        return EACCES;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return EADDRNOTAVAIL;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return EAFNOSUPPORT;
-    default:
-        return EINVAL;
-    }
+    QByteArray f = "Content-Type: " + route.contentType + "\r\n";
+    if (!location.isEmpty())
+        f += "Location: " + location + "\r\n";
+    return f;
 }
 } // namespace
 
 struct EmbeddedHttpServer::Impl {
-    Routes routes;
-    std::atomic<int> idleMilliseconds{10000};
-    QThread thread;
-    QObject *context = nullptr; // lives on the server's thread
-    FileRouteServer *http = nullptr;
-    QPointer<DeadlineTcpServer> tcp;
-    std::atomic<quint16> port{0};
+    std::mutex mutex; // guards routes: shareFile may run on any thread
+    std::vector<std::pair<QByteArray, std::unique_ptr<Route>>> routes; // a few, searched in order
+    HttpEngine engine{[this](const HttpRequest &request, HttpReply &reply) { serve(request, reply); }};
 
-    // Runs block on the server's thread and waits for it.
-    template <class F>
-    void onServerThread(F block)
-    {
-        if (!thread.isRunning()) {
-            thread.setObjectName(QStringLiteral("EmbeddedHttpServer"));
-            thread.start();
-            context = new QObject();
-            context->moveToThread(&thread);
-        }
-        QMetaObject::invokeMethod(context, block, Qt::BlockingQueuedConnection);
-    }
+    void serve(const HttpRequest &request, HttpReply &reply);
+    void serveLarge(const Route &route, const HttpRequest &request, HttpReply &reply);
 };
+
+void EmbeddedHttpServer::Impl::serve(const HttpRequest &request, HttpReply &reply)
+{
+    const HttpRequestHead &head = request.head;
+    std::unique_lock lock(mutex);
+    Route *found = nullptr;
+    for (auto &[path, route] : routes)
+        if (path == head.path())
+            found = route.get();
+    if (!found) {
+        reply.bytes = httpReplyHead(404, 0, {}, head.closes);
+        return;
+    }
+    Route &route = *found;
+    if (!head.isGetOrHead()) {
+        reply.bytes = httpReplyHead(405, 0, "Allow: GET, HEAD\r\n", head.closes);
+        return;
+    }
+    switch (route.file.refresh(route.filePath)) {
+    case SharedFile::State::missing:
+        reply.bytes = httpReplyHead(404, 0, {}, head.closes);
+        return;
+    case SharedFile::State::large:
+        return serveLarge(route, request, reply);
+    case SharedFile::State::small:
+        break;
+    }
+    const QByteArray &content = route.file.content();
+    const bool redirects = route.reply == FileReply::redirectToLink;
+    if (redirects && route.linkGeneration != route.file.generation()) {
+        route.link = StreamLink::in(content);
+        route.linkGeneration = route.file.generation();
+    }
+    QByteArray location;
+    if (redirects && route.link.kind == StreamLink::Kind::localFile) {
+        // Depends on the address this client reached: never kept.
+        location = CastFileServer::shared().urlForLocalFile(route.link.text, request.localAddress()).toUtf8();
+    } else if (redirects && route.link.kind == StreamLink::Kind::web) {
+        location = route.link.text.toUtf8();
+    }
+    const int status = location.isEmpty() ? 200 : 302;
+    if (head.isHead() || head.closes || route.link.kind == StreamLink::Kind::localFile) {
+        reply.bytes = httpReplyHead(status, content.size(), fields(route, location), head.closes);
+        if (!head.isHead())
+            reply.bytes += content;
+        return;
+    }
+    const QByteArray date = httpDateField();
+    if (route.usualGeneration != route.file.generation() || route.usual.isEmpty() || route.usualDate != date) {
+        route.usual = httpReplyHead(status, content.size(), fields(route, location), false) + content;
+        route.usualGeneration = route.file.generation();
+        route.usualDate = date;
+    }
+    reply.bytes = route.usual;
+}
+
+// Files too big to keep in memory (a route may share a video) go out with sendfile.
+void EmbeddedHttpServer::Impl::serveLarge(const Route &route, const HttpRequest &request, HttpReply &reply)
+{
+    const int fd = ::open(route.filePath.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        reply.bytes = httpReplyHead(404, 0, {}, request.head.closes);
+        return;
+    }
+    reply.bytes = httpReplyHead(200, info.st_size, fields(route, {}), request.head.closes);
+    if (request.head.isHead()) {
+        ::close(fd);
+        return;
+    }
+    reply.file = fd;
+    reply.fileLength = info.st_size;
+}
 
 EmbeddedHttpServer::EmbeddedHttpServer() : d(std::make_unique<Impl>()) {}
 
 EmbeddedHttpServer::~EmbeddedHttpServer()
 {
     stop();
-    if (d->thread.isRunning()) {
-        QObject *context = d->context;
-        QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
-        d->thread.quit();
-        d->thread.wait();
-    }
 }
 
-void EmbeddedHttpServer::shareFile(const QString &path, const QString &filePath,
-                                   const QByteArray &contentType)
+void EmbeddedHttpServer::shareFile(const QString &path, const QString &filePath, const QByteArray &contentType,
+                                   FileReply reply)
 {
-    std::lock_guard lock(d->routes.mutex);
-    d->routes.byPath.insert(path, Route{filePath, contentType});
+    auto route = std::make_unique<Route>();
+    route->filePath = QFile::encodeName(filePath);
+    route->contentType = contentType;
+    route->reply = reply;
+    const QByteArray key = path.toUtf8();
+    std::lock_guard lock(d->mutex);
+    for (auto &[existing, old] : d->routes)
+        if (existing == key)
+            return void(old = std::move(route));
+    d->routes.emplace_back(key, std::move(route));
 }
 
 bool EmbeddedHttpServer::start(quint16 port, bool ipv4Only, NSError *error)
 {
-    return startOn(ipv4Only ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::Any),
-                 port, error);
+    return startOn(ipv4Only ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::Any), port, error);
 }
 
 bool EmbeddedHttpServer::startOn(const QHostAddress &address, quint16 port, NSError *error)
 {
-    stop();
-    bool listening = false;
-    int socketError = 0;
+    int code = 0;
     QString reason;
-    d->onServerThread([&] {
-        auto *tcp = new DeadlineTcpServer(d->idleMilliseconds);
-        if (!tcp->listen(address, port)) {
-            socketError = posixCode(tcp->serverError());
-            reason = tcp->errorString();
-            delete tcp;
-            return;
-        }
-        auto *http = new FileRouteServer(d->routes);
-        http->bind(tcp);
-        d->tcp = tcp;
-        d->http = http;
-        d->port = tcp->serverPort();
-        listening = true;
-    });
-    if (!listening)
-        NSErrorSet(error, NSError(NSPOSIXErrorDomain, socketError, reason));
-    return listening;
+    if (d->engine.listen(address, port, &code, &reason))
+        return true;
+    NSErrorSet(error, NSError(NSPOSIXErrorDomain, code, reason));
+    return false;
 }
 
 void EmbeddedHttpServer::stop()
 {
-    if (!d->http)
-        return;
-    d->onServerThread([this] {
-        delete d->http;
-        d->http = nullptr;
-        // Closes the listening socket and every connection (its children), unless the HTTP
-        // server took it along.
-        delete d->tcp.data();
-        d->tcp = nullptr;
-    });
-    d->port = 0;
+    d->engine.stop();
 }
 
 bool EmbeddedHttpServer::isRunning() const
 {
-    return d->port != 0;
+    return d->engine.port() != 0;
 }
 
 quint16 EmbeddedHttpServer::port() const
 {
-    return d->port;
+    return d->engine.port();
 }
 
 void EmbeddedHttpServer::setIdleTimeoutMilliseconds(int milliseconds)
 {
-    d->idleMilliseconds = milliseconds;
+    d->engine.setIdleTimeoutMilliseconds(milliseconds);
 }
