@@ -266,8 +266,10 @@ bool HttpEngine::Loop::serve(Connection *c, const char *data, qsizetype size, qs
         HttpReply reply;
         if (head.verdict == HttpRequestHead::Verdict::incomplete)
             return true;
-        if (head.verdict == HttpRequestHead::Verdict::bad) {
-            reply.bytes = httpReplyHead(head.status, 0, {}, true);
+        if (head.verdict == HttpRequestHead::Verdict::bad || (head.hasBody && head.isGetOrHead())) {
+            // GET and HEAD carry no body; any other method gets its answer from the handler
+            // (405), and the body is not read either way.
+            reply.bytes = httpReplyHead(head.verdict == HttpRequestHead::Verdict::bad ? head.status : 413, 0, {}, true);
             reply.close = true;
             *used = size;
         } else {

@@ -1,10 +1,16 @@
 #include "AppTestCase.h"
+#include "RawHttp.h"
 
+#include "components/database/SampleCatalogue.h"
+#include "components/httpserver/CastFileServer.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFileManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -39,15 +45,7 @@ protected:
     // Sends raw bytes and returns everything the server sends back before it closes or goes quiet.
     QByteArray exchange(const QByteArray &request, int quietMilliseconds = 300)
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server->port());
-        EXPECT_TRUE(socket.waitForConnected(2000));
-        socket.write(request);
-        socket.waitForBytesWritten(2000);
-        QByteArray reply;
-        while (socket.waitForReadyRead(quietMilliseconds))
-            reply += socket.readAll();
-        return reply + socket.readAll();
+        return RawHttp::exchange(server->port(), request, quietMilliseconds);
     }
 
     QString file;
@@ -87,7 +85,7 @@ TEST_F(EmbeddedHttpServerTest, EveryOtherRequestGetsACleanErrorAndNothingElse)
         {"this is not http\r\n\r\n", "HTTP/1.1 400"},
         {"GET /mirvo.m3u8 HTTP/1.1\r\nBroken header line\r\n\r\n", "HTTP/1.1 400"},
         {"GET /mirvo.m3u8 HTTP/1.1\r\nContent-Length: -4\r\n\r\n", "HTTP/1.1 400"},
-        {"GET /mirvo.m3u8 HTTP/1.1\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /mirvo.m3u8 HTTP/1.1\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", "HTTP/1.1 431"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.request.substr(0, 60));
@@ -165,4 +163,121 @@ TEST_F(EmbeddedHttpServerTest, RepliesAreNeverTornWhileTheFileIsReplaced)
     done = true;
     writer.join();
     EXPECT_TRUE(sawLong && sawShort);
+}
+
+// Request bodies are never read nor kept: a request that has one is answered and its connection
+// closed; a head past the limits is refused before it is kept.
+TEST_F(EmbeddedHttpServerTest, BodiesAndOversizedHeadsAreRefused)
+{
+    struct Case {
+        QByteArray request;
+        int status;
+    };
+    const QByteArray get = "GET /mirvo.m3u8 HTTP/1.1\r\nHost: a\r\n";
+    QByteArray manyFields = get;
+    for (int i = 0; i < 101; ++i)
+        manyFields += "X-" + QByteArray::number(i) + ": 1\r\n";
+    const Case cases[] = {
+        {get + "Content-Length: 5\r\n\r\nhello", 413},
+        {get + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 413},
+        {"HEAD /mirvo.m3u8 HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 413},
+        {get + "Content-Length: 0\r\n\r\n", 200},
+        {get + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {get + "Content-Length: 0\r\ncontent-length: 0\r\n\r\n", 400},
+        {get + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nabc", 400},
+        {get + "Content-Length: 1e3\r\n\r\n", 400},
+        {get + "Content-Length: +3\r\n\r\nabc", 400},
+        {"POST /mirvo.m3u8 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
+        {"GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        {"GET /" + QByteArray(9000, 'a'), 414}, // before its line even ends
+        {get + "X: " + QByteArray(17000, 'x'), 431},
+        {manyFields + "\r\n", 431},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request.left(70).toStdString());
+        const RawHttp::Reply reply = RawHttp::parse(exchange(c.request));
+        EXPECT_EQ(reply.status(), c.status) << reply.head.toStdString();
+        EXPECT_EQ(reply.body.contains("tv.example"), c.status == 200);
+    }
+}
+
+// A client pushing a large body gets its answer and is let go once the server has drained a
+// bounded amount: the body is never stored.
+TEST_F(EmbeddedHttpServerTest, AnEndlessBodyGetsItsAnswerAndTheConnectionEnds)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("GET /mirvo.m3u8 HTTP/1.1\r\nHost: a\r\nContent-Length: 100000000000\r\n\r\n");
+    const QByteArray chunk(1 << 20, 'x');
+    qint64 sent = 0;
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && sent < (64 << 20)) {
+        socket.write(chunk);
+        sent += chunk.size();
+        socket.waitForBytesWritten(200);
+        reply += socket.readAll();
+    }
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(2000))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 413")) << reply.left(100).toStdString();
+    EXPECT_LT(sent, 64 << 20) << "the server kept reading";
+}
+
+TEST_F(EmbeddedHttpServerTest, AFileHoldingOneLinkIsAnsweredWithARedirectThere)
+{
+    const QString sample = SampleCatalogue::defaultFolder() + "/media";
+    ASSERT_TRUE(QDir().mkpath(sample));
+    {
+        QFile film(sample + "/film.mp4");
+        ASSERT_TRUE(film.open(QIODevice::WriteOnly));
+        film.write("FILM BYTES");
+    }
+    const QByteArray sampleURL = QUrl::fromLocalFile(sample + "/film.mp4").toEncoded();
+    server->shareFile("/mirvo.m3u8", file, kPlaylistType, EmbeddedHttpServer::FileReply::redirectToLink);
+    server->shareFile("/plain.m3u8", file, kPlaylistType);
+    const QByteArray castFiles = "http://127.0.0.1:" + QByteArray::number(CastFileServer::shared().port());
+    struct Case {
+        QByteArray content;
+        QByteArray location; // empty: 200
+    };
+    const Case cases[] = {
+        {"http://tv.example/live/one.m3u8", "http://tv.example/live/one.m3u8"},
+        {"https://tv.example/a.m3u8?token=1&b=%20", "https://tv.example/a.m3u8?token=1&b=%20"},
+        {"http://tv.example/x\n", "http://tv.example/x"},
+        {"http://tv.example/\xc3\xbc", "http://tv.example/%C3%BC"},
+        {sampleURL, castFiles + "/sample/media/film.mp4"},
+        {"#EXTM3U\n", ""},
+        {"http://tv.example/1\nhttp://tv.example/2", ""},
+        {"http://tv.example/a\r\nSet-Cookie: x=1", ""},
+        {"http://tv.example/a b", ""},
+        {"ftp://tv.example/x", ""},
+        {"file:///etc/passwd", ""},
+        {"tv.example/relative", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        write(c.content);
+        const RawHttp::Reply reply = RawHttp::get(server->port(), "/mirvo.m3u8");
+        EXPECT_EQ(reply.status(), c.location.isEmpty() ? 200 : 302);
+        EXPECT_EQ(reply.field("Location"), c.location);
+        EXPECT_EQ(reply.body, c.content); // a client that does not follow still reads the file
+        EXPECT_EQ(reply.field("Set-Cookie"), "");
+        const RawHttp::Reply head = RawHttp::get(server->port(), "/mirvo.m3u8", {}, "HEAD");
+        EXPECT_EQ(head.status(), reply.status());
+        EXPECT_EQ(head.field("Location"), c.location);
+        EXPECT_EQ(head.field("Content-Length").toInt(), c.content.size());
+        EXPECT_EQ(head.body, "");
+        EXPECT_EQ(RawHttp::get(server->port(), "/plain.m3u8").status(), 200);
+    }
+    // Qt's client follows it to the film on the cast file server.
+    write(sampleURL);
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(
+        manager.get(QNetworkRequest(QUrl(QString("http://127.0.0.1:%1/mirvo.m3u8").arg(server->port())))));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->readAll(), "FILM BYTES");
+    EXPECT_EQ(reply->url().port(), CastFileServer::shared().port());
 }
