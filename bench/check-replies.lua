@@ -1,5 +1,6 @@
 -- wrk script: counts replies whose body is not exactly one of the URLs the writer of
--- bench_stream_server puts in the served file (see kStreamURLs there).
+-- bench_stream_server puts in the served file (see kStreamURLs there); a redirect (302) must also
+-- name that same URL in its Location field.
 local urls = {
   ["http://tv.example/live/channel-two/index.m3u8"] = true, -- the file's first content
   ["http://tv.example/a.m3u8"] = true,
@@ -15,7 +16,8 @@ function init(args)
   good, bad = 0, 0
 end
 function response(status, headers, body)
-  if status == 200 and urls[body] then good = good + 1 else bad = bad + 1 end
+  local whole = urls[body] and (status == 200 or (status == 302 and headers["Location"] == body))
+  if whole then good = good + 1 else bad = bad + 1 end
 end
 function done(summary, latency, requests)
   local g, b = 0, 0

@@ -1,11 +1,13 @@
 // The live-TV stream server under load, for scripts/bench-livetv.sh (wrk drives it):
-//   bench_stream_server <port> <file> [--writer <per second>]
-// serves "/mirvo.m3u8" from <file> on 127.0.0.1:<port> until killed; with --writer it replaces the
-// file with one of the URLs below that many times a second, as channel picks do.
+//   bench_stream_server <port> <file> [--redirect] [--writer <per second>]
+// serves "/mirvo.m3u8" from <file> on 127.0.0.1:<port> until killed; --redirect answers as the
+// live-TV screen's route does (302 to the URL the file holds); with --writer it replaces the file
+// with one of the URLs below that many times a second, as channel picks do.
 #include "components/httpserver/EmbeddedHttpServer.h"
 #include "platform/foundation/NSFileManager.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,13 +26,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <port> <file> [--writer <per second>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <port> <file> [--redirect] [--writer <per second>]\n", argv[0]);
         return 2;
     }
     const quint16 port = quint16(QString(argv[1]).toUInt());
     const QString file = QString::fromLocal8Bit(argv[2]);
+    const QStringList options = app.arguments().mid(3);
     EmbeddedHttpServer server;
-    server.shareFile(QStringLiteral("/mirvo.m3u8"), file, "application/vnd.apple.mpegurl");
+    server.shareFile(QStringLiteral("/mirvo.m3u8"), file, "application/vnd.apple.mpegurl",
+                     options.contains(QLatin1String("--redirect")) ? EmbeddedHttpServer::FileReply::redirectToLink
+                                                                   : EmbeddedHttpServer::FileReply::asIs);
     if (!server.startOn(QHostAddress::LocalHost, port)) {
         std::fprintf(stderr, "cannot listen on %u\n", port);
         return 1;
@@ -39,8 +44,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     QTimer writer;
     std::mt19937 random(1);
-    if (argc >= 5 && QString(argv[3]) == QLatin1String("--writer")) {
-        const int perSecond = QString(argv[4]).toInt();
+    if (const qsizetype at = options.indexOf(QLatin1String("--writer")); at >= 0 && at + 1 < options.size()) {
+        const int perSecond = options[at + 1].toInt();
         QObject::connect(&writer, &QTimer::timeout, [&] {
             const char *url = kStreamURLs[random() % std::size(kStreamURLs)];
             NSFileManager::defaultManager().writeDataAtomically(url, file);

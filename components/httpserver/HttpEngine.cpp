@@ -384,8 +384,15 @@ bool HttpEngine::listen(const QHostAddress &address, quint16 port, int *error, Q
         const int code = errno;
         if (error)
             *error = code;
-        if (reason)
-            *reason = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        if (reason) {
+            // The sentences Qt's sockets give, which the app has always printed.
+            switch (code) {
+            case EADDRINUSE: *reason = QStringLiteral("The bound address is already in use"); break;
+            case EACCES: *reason = QStringLiteral("The address is protected"); break;
+            case EADDRNOTAVAIL: *reason = QStringLiteral("The address is not available"); break;
+            default: *reason = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+            }
+        }
         return false;
     };
     sockaddr_storage storage{};
@@ -434,7 +441,7 @@ bool HttpEngine::listen(const QHostAddress &address, quint16 port, int *error, Q
     if (family == AF_INET6)
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, dualStack ? &zero : &one, sizeof one);
     if (bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0)
-        return fail(errno == EADDRINUSE ? "The address is already in use" : "bind");
+        return fail("bind");
     if (::listen(fd, 1024) != 0)
         return fail("listen");
     socklen_t boundLength = sizeof storage;

@@ -134,7 +134,10 @@ protected:
     QByteArray served()
     {
         QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(screen->localStreamURL()))));
+        // The file's text, as a client that does not follow the redirect to the channel reads it.
+        QNetworkRequest request(QUrl(screen->localStreamURL()));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
         EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
         return reply->readAll();
     }
