@@ -93,7 +93,7 @@ http {
   client_body_temp_path $work/nginx-tmp; proxy_temp_path $work/nginx-tmp; fastcgi_temp_path $work/nginx-tmp;
   uwsgi_temp_path $work/nginx-tmp; scgi_temp_path $work/nginx-tmp;
   server {
-    listen 127.0.0.1:$nport; root $work/www; keepalive_requests 100000000;
+    listen 127.0.0.1:$nport backlog=1024; root $work/www; keepalive_requests 100000000;
     location = /redirect.m3u8 { return 302 http://tv.example/live/channel-two/index.m3u8; }
   }
 }

@@ -114,7 +114,8 @@ void CastFileServer::Impl::serveSample(const QString &relative, const HttpReques
     const bool closes = request.head.closes;
     const QString file = allowedSampleFile(SampleCatalogue::defaultFolder() + QLatin1Char('/') + relative);
     // The canonical path has no link left; O_NOFOLLOW keeps one from being swapped in meanwhile.
-    const int fd = file.isEmpty() ? -1 : ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    const int fd = file.isEmpty() ? -1 : ::open(QFile::encodeName(file).constData(), flags);
     struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)

@@ -105,7 +105,7 @@ void EmbeddedHttpServer::Impl::serve(const HttpRequest &request, HttpReply &repl
 // Files too big to keep in memory (a route may share a video) go out with sendfile.
 void EmbeddedHttpServer::Impl::serveLarge(const Route &route, const HttpRequest &request, HttpReply &reply)
 {
-    const int fd = ::open(route.filePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(route.filePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)

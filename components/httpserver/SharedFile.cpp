@@ -38,7 +38,7 @@ SharedFile::State SharedFile::refresh(const QByteArray &path)
     }
     timespec readAt{};
     clock_gettime(CLOCK_REALTIME, &readAt);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         valid_ = false;
         return State::missing;

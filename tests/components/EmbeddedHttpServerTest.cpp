@@ -281,3 +281,22 @@ TEST_F(EmbeddedHttpServerTest, AFileHoldingOneLinkIsAnsweredWithARedirectThere)
     EXPECT_EQ(reply->readAll(), "FILM BYTES");
     EXPECT_EQ(reply->url().port(), CastFileServer::shared().port());
 }
+
+// The served file kept in memory must never hide a write: replace-by-rename gives a new inode,
+// and a same-size rewrite in place, within one tick of the file system's clock, leaves inode,
+// size and times alike.
+TEST_F(EmbeddedHttpServerTest, EveryRequestSeesTheLastWriteEvenInPlaceAndOfTheSameSize)
+{
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray content = "http://tv.example/" + QByteArray::number(i % 10) + ".m3u8";
+        if (i % 2) {
+            write(content);
+        } else {
+            QFile inPlace(file);
+            ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
+            ASSERT_EQ(inPlace.write(content), content.size());
+            inPlace.resize(content.size());
+        }
+        EXPECT_EQ(RawHttp::get(server->port(), "/mirvo.m3u8").body, content) << i;
+    }
+}
