@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -377,6 +378,11 @@ HttpEngine::~HttpEngine()
 bool HttpEngine::listen(const QHostAddress &address, quint16 port, int *error, QString *reason)
 {
     stop();
+    // sendfile has no MSG_NOSIGNAL: a TV that hangs up during a film must not end the app. As
+    // Qt's own sockets do, a default SIGPIPE is turned into EPIPE for the whole process.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
     auto loop = std::make_unique<Loop>();
     loop->handler = handler_;
     loop->idle = idleMilliseconds_;

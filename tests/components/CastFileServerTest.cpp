@@ -203,3 +203,17 @@ TEST_F(CastFileServerTest, RangesFollowOneAnotherOnAKeptConnection)
         EXPECT_EQ(reply.body, film.mid(first, want));
     }
 }
+
+// TVs drop connections in the middle of a film (a seek, a stop): the server goes on serving.
+TEST_F(CastFileServerTest, AClientHangingUpMidFileLeavesTheServerServing)
+{
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("GET /sample/media/big.mp4 HTTP/1.1\r\nHost: t\r\n\r\n");
+        ASSERT_TRUE(socket.waitForReadyRead(5000));
+        socket.abort();
+    }
+    EXPECT_EQ(RawHttp::get(port, "/sample/media/film.mp4").body, film);
+}

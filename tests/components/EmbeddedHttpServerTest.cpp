@@ -209,19 +209,17 @@ TEST_F(EmbeddedHttpServerTest, AnEndlessBodyGetsItsAnswerAndTheConnectionEnds)
     socket.connectToHost(QHostAddress::LocalHost, server->port());
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("GET /mirvo.m3u8 HTTP/1.1\r\nHost: a\r\nContent-Length: 100000000000\r\n\r\n");
+    // Answered at once, without waiting for the body.
+    ASSERT_TRUE(socket.waitForReadyRead(5000));
+    const QByteArray reply = socket.readAll();
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 413")) << reply.left(100).toStdString();
     const QByteArray chunk(1 << 20, 'x');
     qint64 sent = 0;
-    QByteArray reply;
     while (socket.state() == QAbstractSocket::ConnectedState && sent < (64 << 20)) {
         socket.write(chunk);
         sent += chunk.size();
-        socket.waitForBytesWritten(200);
-        reply += socket.readAll();
+        socket.waitForBytesWritten(1000);
     }
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(2000))
-        reply += socket.readAll();
-    reply += socket.readAll();
-    EXPECT_TRUE(reply.startsWith("HTTP/1.1 413")) << reply.left(100).toStdString();
     EXPECT_LT(sent, 64 << 20) << "the server kept reading";
 }
 
