@@ -1,8 +1,9 @@
 // The live-TV stream server under load, for scripts/bench-livetv.sh (wrk drives it):
-//   bench_stream_server <port> <file> [--redirect] [--writer <per second>]
+//   bench_stream_server <port> <file> [--redirect] [--writer <per second>] [--any]
 // serves "/mirvo.m3u8" from <file> on 127.0.0.1:<port> until killed; --redirect answers as the
 // live-TV screen's route does (302 to the URL the file holds); with --writer it replaces the file
-// with one of the URLs below that many times a second, as channel picks do.
+// with one of the URLs below that many times a second, as channel picks do; --any listens on every
+// address instead of 127.0.0.1.
 #include "components/httpserver/EmbeddedHttpServer.h"
 #include "platform/foundation/NSFileManager.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <port> <file> [--redirect] [--writer <per second>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <port> <file> [--redirect] [--writer <per second>] [--any]\n", argv[0]);
         return 2;
     }
     const quint16 port = quint16(QString(argv[1]).toUInt());
@@ -36,7 +37,8 @@ int main(int argc, char **argv)
     server.shareFile(QStringLiteral("/mirvo.m3u8"), file, "application/vnd.apple.mpegurl",
                      options.contains(QLatin1String("--redirect")) ? EmbeddedHttpServer::FileReply::redirectToLink
                                                                    : EmbeddedHttpServer::FileReply::asIs);
-    if (!server.startOn(QHostAddress::LocalHost, port)) {
+    const bool everywhere = options.contains(QLatin1String("--any")); // for a renderer elsewhere
+    if (!server.startOn(everywhere ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost), port)) {
         std::fprintf(stderr, "cannot listen on %u\n", port);
         return 1;
     }
