@@ -147,31 +147,39 @@ void AVPlayer::attach()
 }
 
 // GStreamer takes an HLS playlist but not a plain list of URLs: the list is read first and, when
-// it is a plain one, its first entry is what plays. The item keeps the URL it was made with.
+// it is a plain one, its first entry is what plays. A redirect names the entry itself (the live-TV
+// server answers so), so it is taken as it is rather than downloaded: it may be an endless stream.
+// The item keeps the URL it was made with.
 void AVPlayer::openPlaylist(const QUrl &url, int hops)
 {
     auto *network = new QNetworkAccessManager(owner_);
     QNetworkRequest request(url);
     request.setTransferTimeout(15000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network->get(request);
     QObject::connect(reply, &QNetworkReply::readyRead, network, [reply] {
         if (reply->bytesAvailable() > kMaxPlainPlaylistBytes)
             reply->abort();
     });
+    // The reply may finish after this player is gone (detach aborts it, but a release from inside
+    // a Qt signal can come first): it reaches the player only through a weak reference.
+    std::weak_ptr<AVPlayer> weakSelf = weak_from_this();
     QObject *owner = owner_;
-    QObject::connect(reply, &QNetworkReply::finished, network, [this, owner, network, reply, url, hops] {
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    QObject::connect(reply, &QNetworkReply::finished, network, [weakSelf, owner, network, reply, url, hops] {
         network->deleteLater();
-        if (owner_ != owner || !media_)
+        const auto self = weakSelf.lock();
+        if (!self || self->owner_ != owner || !self->media_)
             return; // the item was replaced or the player released meanwhile
-        const QUrl entry = firstEntryOfPlainPlaylist(bytes, url);
+        const QUrl redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        const QUrl entry = redirect.isValid() ? url.resolved(redirect) : firstEntryOfPlainPlaylist(bytes, url);
         if (!entry.isEmpty() && hops + 1 < kMaxPlainPlaylistHops && mayBePlainPlaylist(entry))
-            return openPlaylist(entry, hops + 1);
-        media_->setSource(entry.isEmpty() ? url : entry);
+            return self->openPlaylist(entry, hops + 1);
+        self->media_->setSource(entry.isEmpty() ? url : entry);
         // play() may have come while the list was read.
-        if (rate_ != 0) {
-            media_->setPlaybackRate(rate_);
-            media_->play();
+        if (self->rate_ != 0) {
+            self->media_->setPlaybackRate(self->rate_);
+            self->media_->play();
         }
     });
 }
@@ -185,6 +193,10 @@ void AVPlayer::detach()
     QObject::disconnect(owner_, nullptr, nullptr, nullptr);
     for (QObject *child : owner_->children())
         QObject::disconnect(child, nullptr, owner_, nullptr);
+    // A list still loading is of no use now: its connection closes on the next turn (deleting the
+    // manager aborts its replies; abort() itself would race an error already on its way).
+    for (auto *network : owner_->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly))
+        network->deleteLater();
     // Not stop(), nor deleting at once: both wait on the main thread for GStreamer to settle,
     // while GStreamer's video sink waits for the main thread to take its first frame (1 s before
     // the picture starts, 0.3 s after). Pausing returns at once; once the pipeline has settled,

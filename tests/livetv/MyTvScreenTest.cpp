@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 
 #include <iostream>
@@ -237,6 +238,37 @@ TEST_F(MyTvScreenTest, APickServesItsURLAloneThenPlaysAndCastsTheLocalURL)
     const CastMediaInfo &cast = tv->player->played.back();
     EXPECT_EQ(cast.url->absoluteString(), QString("http://127.0.0.1:%1/mirvo.m3u8").arg(port));
     EXPECT_EQ(cast.title, "Twin");
+}
+
+// Closing the player while the picked channel's list is still loading drops the load at once: the
+// connection closes, and an answer that still comes reaches no player (it once ran on the freed one).
+TEST_F(MyTvScreenTest, ClosingThePlayerWhileTheChannelsListLoadsDropsTheLoad)
+{
+    QTcpServer slow; // takes the list's request and answers only when the test says so
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(slow.serverPort());
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(
+        "#EXTM3U\n#EXTINF:-1,Slow\n" + base + "/slow.m3u8\n", home() + "/list.m3u"));
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
+    window->tapView(table()->cellForRowAtIndexPath({0, 0}));
+    QTcpSocket *held = nullptr;
+    ASSERT_TRUE(waitFor([&] { return held || (held = slow.nextPendingConnection()); }, 10));
+    advance(0.5);
+    auto presented = std::dynamic_pointer_cast<AVPlayerViewController>(screen->presentedViewController());
+    ASSERT_TRUE(presented);
+    std::weak_ptr<AVPlayer> player = presented->player();
+    window->tapView(presented->closeButton());
+    presented.reset();
+    advance(0.5);
+    ASSERT_FALSE(screen->presentedViewController());
+    ASSERT_TRUE(player.expired()) << "the closed player is kept";
+
+    const QByteArray entry = base + "/next.mp4";
+    held->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(entry.size()) + "\r\n\r\n" + entry);
+    EXPECT_TRUE(waitFor([&] { return held->state() == QAbstractSocket::UnconnectedState; }, 10))
+        << "the list's load is still open";
+    advance(1);
+    EXPECT_FALSE(slow.hasPendingConnections()) << "the late answer was played";
 }
 
 // The player on this machine is given ipAD (127.0.0.1 without Wi-Fi); a TV is given the address
