@@ -38,6 +38,9 @@ quint16 MyTvViewController::serverPort()
 void MyTvViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    if (hasAppeared_) // the load has just tried
+        prepareServedFile();
+    hasAppeared_ = true;
     // Letting the previous server go stops it, which frees the port for this one.
     server = std::make_shared<EmbeddedHttpServer>();
     if (mirvoUrl)

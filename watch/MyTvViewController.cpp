@@ -31,10 +31,7 @@ void MyTvViewController::viewDidLoad()
         table->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
     }
 
-    NSError error;
-    mirvoUrl = copyFileToDocumentsFolder(QStringLiteral("channel"), QStringLiteral("channel.m3u8"), &error);
-    if (!mirvoUrl)
-        Console::print("error: " + error.description());
+    prepareServedFile();
     if (const auto address = getWiFiURLHost())
         ipAD = *address;
 
@@ -65,6 +62,18 @@ void MyTvViewController::viewDidLoad()
     }));
     alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("Cancel"), UIAlertActionStyleCancel));
     presentViewController(alert, true);
+}
+
+// A copy that failed (a full disk, a folder in the way) is tried again on the next appearance,
+// else the server would serve nothing until the app restarts.
+void MyTvViewController::prepareServedFile()
+{
+    if (mirvoUrl)
+        return;
+    NSError error;
+    mirvoUrl = copyFileToDocumentsFolder(QStringLiteral("channel"), QStringLiteral("channel.m3u8"), &error);
+    if (!mirvoUrl)
+        Console::print("error: " + error.description());
 }
 
 void MyTvViewController::loadPlaylist(const QString &link)

@@ -70,6 +70,9 @@ public:
     static quint16 serverPort();
 
 private:
+    // Copies the bundled "channel.m3u8" into Documents/channel unless that is done already.
+    void prepareServedFile();
     void finishLoad();
+    bool hasAppeared_ = false;
     QString streamURL(const QString &host) const;
 };

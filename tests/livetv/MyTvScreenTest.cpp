@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QDir>
+#include <QRegularExpression>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -376,6 +377,31 @@ TEST_F(MyTvScreenTest, EveryAppearanceStartsAServerAndATakenPortOnlyPrints)
     EXPECT_TRUE(screen->server->isRunning());
     EXPECT_EQ(served(), "#EXTM3U\n");
     EXPECT_FALSE(Console::lines().join("\n").contains("Server start error"));
+}
+
+// A served file that could not be made (here a folder in its place) is made on the next
+// appearance, and from then on a pick is served.
+TEST_F(MyTvScreenTest, AServedFileThatCouldNotBeMadeIsMadeOnTheNextAppearance)
+{
+    const QString blocked = home() + "/Documents/channel";
+    ASSERT_TRUE(QDir().mkpath(blocked + "/in-the-way"));
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
+    EXPECT_TRUE(Console::lines().filter(QRegularExpression("^error: ")).size() == 1) << Console::lines().join("\n").toStdString();
+    EXPECT_NE(served(), "#EXTM3U\n");
+
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    EXPECT_EQ(served(), "#EXTM3U\n");
+    Console::clear();
+    window->tapView(table()->cellForRowAtIndexPath({0, 1}));
+    EXPECT_EQ(Console::lines().value(0), "printed zeen");
+    advance(0.5);
+    screen->dismissViewControllerAnimated(false);
+    advance(0.5);
+    EXPECT_EQ(served(), "http://127.0.0.1:1/two");
 }
 
 // A Wi-Fi address makes the URL's host; an IPv6 one goes in brackets so the URL stays a URL.
