@@ -3,6 +3,7 @@
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
 #include "components/hud/HUD.h"
+#include "components/net/OpenableLink.h"
 #include "components/playlist/PlaylistLoader.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSError.h"
@@ -129,7 +130,9 @@ std::optional<Channel> MyTvViewController::channelFromSegment(const M3USegment &
     if (const auto logo = segment.attribute(QLatin1StringView("tvg-logo")))
         icon = NSURL::URLWithString(*logo);
     const auto url = NSURL::URLWithString(*path);
-    if (!url)
+    // A list from anywhere may name a local file or a udp:// address the player would listen on:
+    // channels follow the rule page links follow.
+    if (!url || !isOpenableLink(url->absoluteString()))
         return std::nullopt;
     return Channel(*title, *url, icon);
 }

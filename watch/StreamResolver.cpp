@@ -1,6 +1,7 @@
 #include "watch/StreamResolver.h"
 
 #include "components/database/Database.h"
+#include "components/net/OpenableLink.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/PageLoader.h"
@@ -61,10 +62,7 @@ bool StreamResolver::accepts(StreamPurpose purpose, const QString &linkText)
 
 bool StreamResolver::mayFetch(const QString &link)
 {
-    const QString scheme = QUrl(link).scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("file") && isAllowedLocalURL(link);
+    return isOpenableLink(link);
 }
 
 std::optional<NSRange> StreamResolver::firstAccepted(const QString &page, StreamPurpose purpose)

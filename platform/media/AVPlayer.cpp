@@ -172,7 +172,9 @@ void AVPlayer::openPlaylist(const QUrl &url, int hops)
             return; // the item was replaced or the player released meanwhile
         const QUrl redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        const QUrl entry = redirect.isValid() ? url.resolved(redirect) : firstEntryOfPlainPlaylist(bytes, url);
+        QUrl entry = redirect.isValid() ? url.resolved(redirect) : firstEntryOfPlainPlaylist(bytes, url);
+        if (!isNetworkStream(entry))
+            entry = QUrl();
         if (!entry.isEmpty() && hops + 1 < kMaxPlainPlaylistHops && mayBePlainPlaylist(entry))
             return self->openPlaylist(entry, hops + 1);
         self->media_->setSource(entry.isEmpty() ? url : entry);

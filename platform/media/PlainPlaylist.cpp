@@ -15,15 +15,20 @@ QUrl firstEntryOfPlainPlaylist(const QByteArray &bytes, const QUrl &base)
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const QUrl entry = base.resolved(QUrl::fromEncoded(line));
-        return entry.isValid() ? entry : QUrl();
+        return entry.isValid() && isNetworkStream(entry) ? entry : QUrl();
     }
     return {};
 }
 
-bool mayBePlainPlaylist(const QUrl &url)
+bool isNetworkStream(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool mayBePlainPlaylist(const QUrl &url)
+{
+    if (!isNetworkStream(url))
         return false;
     const QString path = url.path().toLower();
     return path.endsWith(QLatin1String(".m3u8")) || path.endsWith(QLatin1String(".m3u"));

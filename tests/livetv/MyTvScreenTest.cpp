@@ -415,6 +415,46 @@ TEST_F(MyTvScreenTest, TheLocalURLUsesTheWiFiAddress)
     EXPECT_TRUE(NSURL::URLWithString(screen->localStreamURL()));
 }
 
+// Channels follow the rule page links follow: http(s) anywhere, local files only from the sample
+// folder; anything else (another local file, udp, rtp, ftp, data) is no row.
+TEST_F(MyTvScreenTest, ChannelsOpenOnlyWhatPageLinksOpen)
+{
+    ASSERT_TRUE(QDir().mkpath(home() + "/Sample/media"));
+    QFile sample(home() + "/Sample/media/film.mp4");
+    ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+    sample.close();
+    QFile outside(home() + "/secret.mp4");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const QString sampleURL = QUrl::fromLocalFile(home() + "/Sample/media/film.mp4").toString();
+    const struct {
+        QString url;
+        bool listed;
+    } cases[] = {
+        {"http://127.0.0.1:1/a.m3u8", true},
+        {"HTTPS://tv.example/b", true},
+        {sampleURL, true},
+        {QUrl::fromLocalFile(home() + "/secret.mp4").toString(), false},
+        {QUrl::fromLocalFile(home() + "/Sample/media/../../secret.mp4").toString(), false},
+        {"file:///etc/passwd", false},
+        {"udp://0.0.0.0:1234", false},
+        {"udp://@239.0.0.1:5000", false},
+        {"rtp://239.0.0.1:5004", false},
+        {"ftp://example.com/c.ts", false},
+        {"data:video/mp4;base64,AAAA", false},
+    };
+    QByteArray list = "#EXTM3U\n";
+    QStringList expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        list += "#EXTINF:-1,C" + QByteArray::number(int(i)) + "\n" + cases[i].url.toUtf8() + "\n";
+        if (cases[i].listed)
+            expected << "C" + QString::number(i);
+    }
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(list, home() + "/list.m3u"));
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
+    EXPECT_EQ(shownNames(), expected);
+}
+
 // Every row shows its name on screen, Arabic ones too.
 TEST_F(MyTvScreenTest, RowsShowTheirNames)
 {

@@ -16,6 +16,11 @@ TEST(PlainPlaylist, FirstEntryOfAPlainListOnly)
         {"#EXTM3U\n#EXT-X-VERSION:3\nseg0.ts\n", ""},
         {"", ""},
         {"# only comments\n\n", ""},
+        // Only network streams: a list never makes the player read a file or listen on a port.
+        {"file:///etc/passwd\nhttp://a/1.ts", ""},
+        {"udp://0.0.0.0:1234", ""},
+        {"rtp://@239.0.0.1:5000", ""},
+        {"HTTPS://a/1.ts", "https://a/1.ts"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(firstEntryOfPlainPlaylist(c.bytes, base).toString(), c.entry) << c.bytes.toStdString();

@@ -1,0 +1,13 @@
+#include "components/net/OpenableLink.h"
+
+#include "components/database/Database.h"
+
+#include <QUrl>
+
+bool isOpenableLink(const QString &link)
+{
+    const QString scheme = QUrl(link).scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("file") && isAllowedLocalURL(link);
+}
