@@ -15,9 +15,12 @@
 #include "watch/MyTvViewController.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +81,12 @@ int main(int argc, char **argv)
     const double loadMs = double(clock.nsecsElapsed()) / 1e6 - 500; // the 0.5 s timer before it
     window->layoutTreeIfNeeded();
     auto table = screen->myTableView.lock();
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double fileMB = double(QFileInfo(QString::fromLocal8Bit(argv[1])).size()) / 1e6;
+        std::printf("file_mb=%.1f peak_rss_mb=%.0f\n", fileMB, double(usage.ru_maxrss) / 1e3);
+    }
 
     std::vector<double> steps;
     const double height = table->contentSize().height - table->bounds().size.height;

@@ -3,7 +3,6 @@
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
 #include "components/hud/HUD.h"
-#include "components/net/OpenableLink.h"
 #include "components/playlist/PlaylistLoader.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSError.h"
@@ -89,18 +88,14 @@ void MyTvViewController::loadPlaylist(const QString &link)
     auto made = std::make_shared<std::vector<Channel>>();
     auto self = sharedAs<MyTvViewController>();
     PlaylistLoader::load(
-        url->qUrl(),
-        [made](const M3UMediaPlaylist &parsed) {
-            made->reserve(parsed.segmentCount());
-            for (std::size_t i = 0; i < parsed.segmentCount(); ++i)
-                if (const auto segment = parsed.segmentAtIndex(i))
-                    if (auto channel = channelFromSegment(*segment))
-                        made->push_back(std::move(*channel));
-        },
+        url->qUrl(), [made](const M3UMediaPlaylist &parsed) { *made = channelsOf(parsed); },
         [self, made](std::shared_ptr<M3UMediaPlaylist> parsed) {
             self->playlist = std::move(parsed);
-            self->channels.insert(self->channels.end(), std::make_move_iterator(made->begin()),
-                                  std::make_move_iterator(made->end()));
+            if (self->channels.empty())
+                self->channels = std::move(*made);
+            else
+                self->channels.insert(self->channels.end(), std::make_move_iterator(made->begin()),
+                                      std::make_move_iterator(made->end()));
             if (auto table = self->myTableView.lock())
                 table->reloadData();
             ProgressHUD::hide();
@@ -111,30 +106,12 @@ void MyTvViewController::loadPlaylist(const QString &link)
 void MyTvViewController::finishLoad()
 {
     if (playlist) {
-        for (std::size_t i = 0; i < playlist->segmentCount(); ++i)
-            if (const auto segment = playlist->segmentAtIndex(i))
-                addChannel(*segment);
+        auto again = channelsOf(*playlist);
+        channels.insert(channels.end(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
     }
     if (auto table = myTableView.lock())
         table->reloadData();
     ProgressHUD::hide();
-}
-
-std::optional<Channel> MyTvViewController::channelFromSegment(const M3USegment &segment)
-{
-    const auto title = segment.title();
-    const auto path = segment.path();
-    if (!title || !path)
-        return std::nullopt;
-    std::optional<NSURL> icon;
-    if (const auto logo = segment.attribute(QLatin1StringView("tvg-logo")))
-        icon = NSURL::URLWithString(*logo);
-    const auto url = NSURL::URLWithString(*path);
-    // A list from anywhere may name a local file or a udp:// address the player would listen on:
-    // channels follow the rule page links follow.
-    if (!url || !isOpenableLink(url->absoluteString()))
-        return std::nullopt;
-    return Channel(*title, *url, icon);
 }
 
 void MyTvViewController::addChannel(const M3USegment &segment)

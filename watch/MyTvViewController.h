@@ -48,8 +48,14 @@ public:
     // the progress HUD's hiding follow on the main thread, in that order.
     void loadPlaylist(const QString &link);
     void addChannel(const M3USegment &segment);
-    // The channel a segment makes: none without a title, a path, or a path that is no URL.
+    // The channel a segment makes: none without a title, a path, or a path that is no URL or one
+    // the app does not open (see isOpenableLink). A name longer than kMaxChannelNameLength is cut.
     static std::optional<Channel> channelFromSegment(const M3USegment &segment);
+    // The channels of a playlist in order, as many as fit kChannelBytesPerListByte times the
+    // list's size (a line is printed when some are left out).
+    static std::vector<Channel> channelsOf(const M3UMediaPlaylist &playlist);
+    static constexpr qsizetype kMaxChannelNameLength = 200;
+    static constexpr std::size_t kChannelBytesPerListByte = 8;
     // Replaces the served file's content with text (atomically: a reply never mixes two picks).
     void writePlaylistLink(const QString &text);
     // "http://<address>:<port>/mirvo.m3u8", with ipAD: what this machine's player is given.

@@ -46,6 +46,8 @@ public:
     // None past the end.
     std::optional<M3USegment> segmentAtIndex(std::size_t index) const;
 
+    // The size of the input it was parsed from.
+    std::size_t inputSize() const { return std::size_t(bytes_.size()); }
     // Bytes held by the playlist (input and index), for tests and benchmarks.
     std::size_t memoryFootprint() const;
 

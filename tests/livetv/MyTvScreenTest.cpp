@@ -455,6 +455,44 @@ TEST_F(MyTvScreenTest, ChannelsOpenOnlyWhatPageLinksOpen)
     EXPECT_EQ(shownNames(), expected);
 }
 
+// A name of a megabyte shows its first letters (never half a letter); a list of tiny entries,
+// which would cost many times its size in memory, lists only the channels that fit a multiple
+// of it, while a usual list of the same length is listed whole.
+TEST_F(MyTvScreenTest, OutsizedNamesAndListsAreCut)
+{
+    const QString start = QString(MyTvViewController::kMaxChannelNameLength - 1, 'n') + QString::fromUtf8("\U0001F4FA");
+    const QByteArray huge = start.toUtf8() + QByteArray(1 << 20, 'x');
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(
+        "#EXTM3U\n#EXTINF:-1,Short\nhttp://127.0.0.1:1/a\n#EXTINF:-1," + huge + "\nhttp://127.0.0.1:1/b\n",
+        home() + "/list.m3u"));
+    ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
+    EXPECT_EQ(shownNames(), QStringList({"Short", start.left(start.size() - 2) + QString::fromUtf8("\u2026")}));
+
+    const int count = 20000;
+    for (const bool tiny : {false, true}) {
+        SCOPED_TRACE(tiny ? "tiny entries" : "usual entries");
+        QByteArray list = "#EXTM3U\n";
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            list += tiny ? "#EXTINF:,c\nhttp://a/" + n + "\n"
+                         : "#EXTINF:-1 tvg-id=\"c" + n + "\" tvg-logo=\"http://logo.example/" + n + ".png\",Channel " + n
+                               + "\nhttp://live.example:8080/u/p/" + n + ".ts\n";
+        }
+        ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically(list, home() + "/list.m3u"));
+        Console::clear();
+        ASSERT_NO_FATAL_FAILURE(openOnPlaylist());
+        if (tiny) {
+            EXPECT_LT(screen->channels.size(), std::size_t(count * 3 / 4));
+            EXPECT_GT(screen->channels.size(), std::size_t(count / 4));
+            EXPECT_TRUE(Console::lines().contains(QString("Playlist too large: only its first %1 channels are listed")
+                                                      .arg(screen->channels.size())));
+        } else {
+            EXPECT_EQ(screen->channels.size(), std::size_t(count));
+            EXPECT_FALSE(Console::lines().join("\n").contains("Playlist too large"));
+        }
+    }
+}
+
 // Every row shows its name on screen, Arabic ones too.
 TEST_F(MyTvScreenTest, RowsShowTheirNames)
 {
