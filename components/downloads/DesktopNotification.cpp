@@ -6,10 +6,15 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QThreadPool>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <atomic>
+
+#include <unistd.h>
 
 namespace {
 bool overBus = false;
@@ -35,11 +40,38 @@ QThreadPool &busThread()
     return *pool;
 }
 
+// On the bus thread. Whether the bus at a "unix:path=" address answers a greeting in time. Qt's
+// own connection waits on Qt's D-Bus thread without a deadline: a bus that takes the connection
+// and never answers would hold that thread, and the app's exit with it, for good. Other address
+// forms are left to Qt.
+bool busAnswers(const QString &address)
+{
+    const QString prefix = QStringLiteral("unix:path=");
+    if (!address.startsWith(prefix))
+        return true;
+    const QString path = QUrl::fromPercentEncoding(address.mid(prefix.size()).section(QLatin1Char(','), 0, 0).toUtf8());
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kAskTimeoutMs))
+        return false;
+    socket.write(QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n");
+    const QDeadlineTimer deadline(kAskTimeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.waitForReadyRead(int(deadline.remainingTime())))
+            answer += socket.readAll();
+    }
+    socket.abort();
+    return answer.contains('\n');
+}
+
 // On the bus thread. The session bus named by the environment at the time of the notification
 // (a test may start its own).
 bool sendOverBus(const QString &address, const QString &action, const QString &body)
 {
     static QString connectedTo;
+    if (address != connectedTo && !busAnswers(address))
+        return false;
     if (address != connectedTo) {
         QDBusConnection::disconnectFromBus(kConnectionName);
         connectedTo = address;

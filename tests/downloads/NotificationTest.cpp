@@ -6,6 +6,7 @@
 
 #include "platform/foundation/UNUserNotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
 #include <QLocalServer>
@@ -90,4 +91,42 @@ TEST_F(NotificationTest, AHungBusNeverHoldsTheMainThread)
         socket->abort();
     EXPECT_TRUE(waitFor([] { return Console::lines().contains("Notification: Download completed ✅"); }, 30));
     EXPECT_FALSE(DesktopNotification::lastWentOverBus());
+}
+
+// The child's part: a notification against a bus that never answers, then the program ends.
+TEST_F(NotificationTest, ChildNotifiesOnAHungBusAndQuits)
+{
+    if (qEnvironmentVariableIsEmpty("MIRVO_HUNG_BUS"))
+        GTEST_SKIP() << "runs only as the child of AHungBusDoesNotHoldTheAppsExit";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", qgetenv("MIRVO_HUNG_BUS"));
+    DesktopNotification::show("Ok", "Download completed ✅");
+    EXPECT_TRUE(waitFor([] { return Console::lines().contains("Notification: Download completed ✅"); }, 30));
+}
+
+// A hung bus holds neither the notification nor the end of the program.
+TEST_F(NotificationTest, AHungBusDoesNotHoldTheAppsExit)
+{
+    QTemporaryDir dir;
+    QLocalServer bus;
+    ASSERT_TRUE(bus.listen(dir.path() + "/bus"));
+    std::vector<QLocalSocket *> held;
+    QObject::connect(&bus, &QLocalServer::newConnection, [&] {
+        while (auto *socket = bus.nextPendingConnection())
+            held.push_back(socket); // read nothing, answer nothing
+    });
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MIRVO_HUNG_BUS", "unix:path=" + dir.path() + "/bus");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NotificationTest.ChildNotifiesOnAHungBusAndQuits"});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = waitFor([&] { return child.state() == QProcess::NotRunning; }, 60);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program ended";
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_FALSE(held.empty()) << "it did try the bus";
 }
