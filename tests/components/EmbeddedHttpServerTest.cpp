@@ -285,16 +285,38 @@ TEST_F(EmbeddedHttpServerTest, AFileHoldingOneLinkIsAnsweredWithARedirectThere)
 // size and times alike.
 TEST_F(EmbeddedHttpServerTest, EveryRequestSeesTheLastWriteEvenInPlaceAndOfTheSameSize)
 {
-    for (int i = 0; i < 40; ++i) {
-        const QByteArray content = "http://tv.example/" + QByteArray::number(i % 10) + ".m3u8";
-        if (i % 2) {
-            write(content);
-        } else {
-            QFile inPlace(file);
-            ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite));
-            ASSERT_EQ(inPlace.write(content), content.size());
-            inPlace.resize(content.size());
+    // One kept connection, so that many writes and requests fall within one clock tick.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    const auto get = [&] {
+        socket.write("GET /mirvo.m3u8 HTTP/1.1\r\nHost: a\r\n\r\n");
+        QByteArray bytes;
+        while (true) {
+            const qsizetype end = bytes.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const RawHttp::Reply reply = RawHttp::parse(bytes);
+                if (reply.body.size() >= reply.field("Content-Length").toInt())
+                    return reply.body;
+            }
+            if (!socket.waitForReadyRead(2000))
+                return QByteArray("(no reply)");
+            bytes += socket.readAll();
         }
-        EXPECT_EQ(RawHttp::get(server->port(), "/mirvo.m3u8").body, content) << i;
+    };
+    QFile inPlace(file);
+    ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray content = "http://tv.example/" + QByteArray::number(i % 10) + ".m3u8";
+        if (i % 50 == 49) {
+            write(content); // now and then a replace-by-rename, as the app writes
+            inPlace.close();
+            ASSERT_TRUE(inPlace.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        } else {
+            ASSERT_TRUE(inPlace.seek(0));
+            ASSERT_EQ(inPlace.write(content), content.size());
+            ASSERT_TRUE(inPlace.resize(content.size()));
+        }
+        ASSERT_EQ(get(), content) << i;
     }
 }
