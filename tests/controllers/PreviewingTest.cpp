@@ -22,7 +22,15 @@ public:
             return nullptr;
         auto vc = std::make_shared<UIViewController>();
         vc->view()->setBackgroundColor(UIColor::redColor());
-        vc->setPreferredContentSize({0, 667 * 0.75});
+        vc->setPreferredContentSize(preferredSize);
+        // Green squares in the corners of the screen as it is laid out when opened, at fixed frames.
+        const CGSize area = owner.lock()->view()->bounds().size;
+        for (CGPoint corner : {CGPoint{0, 0}, CGPoint{area.width - 40, 0}, CGPoint{0, area.height - 40},
+                               CGPoint{area.width - 40, area.height - 40}}) {
+            auto mark = UIView::make(CGRectMake(corner.x, corner.y, 40, 40));
+            mark->setBackgroundColor(UIColor::greenColor());
+            vc->view()->addSubview(mark);
+        }
         previews.push_back(vc);
         return vc;
     }
@@ -52,6 +60,7 @@ public:
     std::vector<long> selected;
     std::weak_ptr<UICollectionView> grid;
     std::weak_ptr<UIViewController> owner;
+    CGSize preferredSize{0, 667 * 0.75};
 };
 } // namespace
 
@@ -128,6 +137,53 @@ TEST_F(PreviewingTest, AHeldPressPeeksAtThreeQuartersOfTheScreenAndAClickCommits
     EXPECT_EQ(nav->topViewController(), peeker->previews[0]) << "committing shows it";
     EXPECT_FALSE(UIPreviewPeek::current());
     EXPECT_TRUE(peeker->selected.empty());
+}
+
+TEST_F(PreviewingTest, TheCardHoldsTheWholePreviewedScreen)
+{
+    struct Case {
+        const char *name;
+        CGSize preferred;
+    } cases[] = {
+        {"three quarters of the screen high (the home grid's)", {0, 667 * 0.75}},
+        {"no preference", {0, 0}},
+        {"narrow and short", {200, 300}},
+        {"taller than the window", {0, 2000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        peeker->preferredSize = c.preferred;
+        hold(centreOfItem(1), 0.6);
+        auto peek = UIPreviewPeek::current();
+        ASSERT_TRUE(peek);
+        const CGRect card = peek->cardFrame();
+        // As large as the preferred size within the window allows, in the screen's proportions.
+        const CGFloat boxW = c.preferred.width > 0 ? c.preferred.width : 375 - 24;
+        const CGFloat boxH = std::min<CGFloat>(c.preferred.height > 0 ? c.preferred.height : 667 * 0.75, 667 - 24);
+        EXPECT_LE(card.width(), boxW + 1e-9);
+        EXPECT_LE(card.height(), boxH + 1e-9);
+        EXPECT_TRUE(std::abs(card.width() - boxW) < 1e-6 || std::abs(card.height() - boxH) < 1e-6);
+        // Each corner of the card shows its corner square; nothing green lies outside the card.
+        const QImage shot = UIRenderer::renderWindow(window, 1);
+        int corners[2][2] = {}, outside = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                if (!(p.green() > 200 && p.red() < 60))
+                    continue;
+                if (!CGRectContainsPoint(card, {x + 0.5, y + 0.5})) {
+                    ++outside;
+                    continue;
+                }
+                ++corners[x > card.midX()][y > card.midY()];
+            }
+        for (int cx = 0; cx < 2; ++cx)
+            for (int cy = 0; cy < 2; ++cy)
+                EXPECT_GT(corners[cx][cy], 200) << "corner " << cx << "," << cy << " is cut off";
+        EXPECT_EQ(outside, 0);
+        peek->dismiss();
+        advance(0.5);
+    }
 }
 
 TEST_F(PreviewingTest, AClickBesideThePeekOrEscapeDismissesIt)

@@ -3,12 +3,17 @@
 #include "HomeFeedFixture.h"
 
 #include "browse/HomeViewController.h"
+#include "components/spinner/SpinnerButton.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/UINavigationController.h"
+#include "platform/ui/controllers/UIPreviewPeek.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/render/UIRenderer.h"
 #include "watch/HomeDetailViewController.h"
+
+#include <QDir>
 
 class OpenTitleTest : public HomeFeedTest {
 protected:
@@ -60,6 +65,23 @@ TEST_F(OpenTitleTest, APeekHandsOverTheTitleAndAsksForNoInterstitial)
 {
     window->longPressAt(centreOfRow(0));
     advance(1);
+    {
+        // The card holds the whole detail screen: its right column and the description's end.
+        auto peek = UIPreviewPeek::current();
+        ASSERT_TRUE(peek);
+        auto previewed = std::dynamic_pointer_cast<HomeDetailViewController>(peek->previewController());
+        ASSERT_TRUE(previewed);
+        const CGRect card = peek->cardFrame();
+        for (const UIView::Ptr &part : std::vector<UIView::Ptr>{previewed->view(), previewed->movieTitle.lock(),
+                                                                previewed->transBk.lock(), previewed->myScrollView.lock()}) {
+            const CGRect seen = part->convertRectToView(part->bounds(), window.get());
+            EXPECT_TRUE(seen.minX() >= card.minX() - 0.5 && seen.maxX() <= card.maxX() + 0.5 &&
+                        seen.minY() >= card.minY() - 0.5 && seen.maxY() <= card.maxY() + 0.5)
+                << "cut off: " << part->accessibilityIdentifier().toStdString();
+        }
+        if (const QString dir = qEnvironmentVariable("MIRVO_SCREENSHOT_DIR"); !dir.isEmpty())
+            UIRenderer::savePNG(UIRenderer::renderWindow(window, 1), QDir(dir).filePath(QStringLiteral("peek.png")));
+    }
     window->tapAt(CGPointMake(187, 333)); // a click on the peek commits it
     advance(2);
     auto detail = std::dynamic_pointer_cast<HomeDetailViewController>(homeNav()->topViewController());

@@ -67,7 +67,7 @@ std::shared_ptr<UIPreviewPeek> UIPreviewPeek::show(const std::shared_ptr<UIViewC
     return peek;
 }
 
-CGRect UIPreviewPeek::cardFrame() const
+CGRect UIPreviewPeek::cardBox() const
 {
     const CGRect b = bounds();
     const CGSize preferred = preview_->preferredContentSize();
@@ -80,12 +80,41 @@ CGRect UIPreviewPeek::cardFrame() const
     return CGRectMake((b.width() - w) / 2, (b.height() - h) / 2, w, h);
 }
 
+CGSize UIPreviewPeek::screenSize() const
+{
+    // The screen the press came from: a commit shows the preview in its place, at its size.
+    auto context = context_.lock();
+    for (auto v = context ? context->sourceView.lock() : nullptr; v; v = v->superview())
+        if (std::dynamic_pointer_cast<UIViewController>(v->owningResponder()))
+            return v->bounds().size;
+    return bounds().size;
+}
+
+CGRect UIPreviewPeek::cardFrame() const
+{
+    const CGRect box = cardBox();
+    const CGSize screen = screenSize();
+    if (screen.width <= 0 || screen.height <= 0)
+        return box;
+    const CGFloat scale = std::min({CGFloat(1), box.width() / screen.width, box.height() / screen.height});
+    const CGFloat w = screen.width * scale, h = screen.height * scale;
+    return CGRectMake(box.midX() - w / 2, box.midY() - h / 2, w, h);
+}
+
 void UIPreviewPeek::layoutSubviews()
 {
     UIView::layoutSubviews();
-    card_->setFrame(cardFrame());
-    if (auto v = preview_->viewIfLoaded())
-        v->setFrame(card_->bounds());
+    const CGRect card = cardFrame();
+    card_->setFrame(card);
+    auto v = preview_->viewIfLoaded();
+    if (!v)
+        return;
+    const CGSize screen = screenSize();
+    v->setTransform(CGAffineTransformIdentity);
+    v->setFrame(CGRectMake(0, 0, screen.width, screen.height));
+    const CGFloat scale = screen.width > 0 ? card.width() / screen.width : 1;
+    v->setCenter({card.width() / 2, card.height() / 2});
+    v->setTransform(CGAffineTransformMakeScale(scale, scale));
 }
 
 void UIPreviewPeek::tapped(CGPoint point)
@@ -112,8 +141,10 @@ void UIPreviewPeek::leave(bool disappear)
         currentPeek().reset();
     if (disappear)
         preview_->beginAppearanceTransition(false, false);
-    if (auto v = preview_->viewIfLoaded())
+    if (auto v = preview_->viewIfLoaded()) {
+        v->setTransform(CGAffineTransformIdentity); // a commit shows it at full size
         v->removeFromSuperview();
+    }
     removeFromSuperview();
     if (disappear) {
         auto preview = preview_;
