@@ -8,7 +8,12 @@
 #include "platform/ui/core/UIWindow.h"
 #include "platform/ui/render/UIRenderer.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+
 #include <QImage>
+
+#include <cmath>
 
 // What the status bar looks like is read from the drawn window: the top 20 points of a render.
 class StatusBarTest : public KeyWindowTestCase {
@@ -105,4 +110,33 @@ TEST_F(StatusBarTest, FollowsPresentationsAndTabsAndHidesWhenAsked)
     hiding->dismissViewControllerAnimated(false);
     advance(0.5);
     EXPECT_GT(statusInk().light, 150);
+}
+
+TEST_F(StatusBarTest, TheDrawnClockFollowsTheMinuteWithNothingElseRedrawn)
+{
+    showRoot(screen(UIStatusBarStyleLightContent), 0.5);
+    auto clockStrip = [this] {
+        // The time sits in the middle of the bar; the battery at the right edge is left out.
+        return UIRenderer::renderWindow(window, 2).copy(375 - 80, 0, 160, 40);
+    };
+    const double wall = NSRunLoop::mainRunLoop().clock().wallTime();
+    const double toNextMinute = 60 - std::fmod(wall, 60);
+    struct Step {
+        const char *name;
+        double seconds;
+        bool changes;
+    } steps[] = {
+        {"a second before the minute turns", toNextMinute - 1, false},
+        {"the minute turns", 2, true},
+        {"half a minute on", 30, false},
+        {"an hour on", 3600, true},
+    };
+    QImage before = clockStrip();
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        advance(s.seconds);
+        const QImage now = clockStrip();
+        EXPECT_EQ(now != before, s.changes);
+        before = now;
+    }
 }

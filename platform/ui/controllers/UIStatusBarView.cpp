@@ -4,7 +4,24 @@
 #include "platform/ui/controls/UILabel.h"
 #include "platform/ui/core/UIWindow.h"
 
-#include <QTime>
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+double wallTime()
+{
+    return NSRunLoop::mainRunLoop().clock().wallTime();
+}
+
+QString clockText(double wall)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(wall)) * 1000).toString(QStringLiteral("HH:mm"));
+}
+} // namespace
 
 UIStatusBarView::UIStatusBarView() : UIView(CGRectMake(0, 0, 375, height))
 {
@@ -26,6 +43,43 @@ UIStatusBarView::UIStatusBarView() : UIView(CGRectMake(0, 0, 375, height))
     apply(UIStatusBarStyleDefault, false);
 }
 
+UIStatusBarView::~UIStatusBarView()
+{
+    stopClock();
+}
+
+void UIStatusBarView::didMoveToWindow()
+{
+    UIView::didMoveToWindow();
+    if (window())
+        tick();
+    else
+        stopClock();
+}
+
+void UIStatusBarView::tick()
+{
+    stopClock();
+    const double wall = wallTime();
+    time_->setText(clockText(wall));
+    // Just past the next minute's start, so the text read then is the new minute's.
+    const double untilNextMinute = 60 - std::fmod(wall, 60) + 0.001;
+    std::weak_ptr<UIView> weakSelf = sharedAs<UIView>();
+    minuteTimer_ = NSTimer::timerWithTimeInterval(untilNextMinute, false, [weakSelf](NSTimer &) {
+        if (auto self = weakSelf.lock())
+            static_cast<UIStatusBarView &>(*self).tick();
+    });
+    // Common modes: the clock goes on while a list is dragged.
+    NSRunLoop::mainRunLoop().addTimer(minuteTimer_, NSRunLoopCommonModes);
+}
+
+void UIStatusBarView::stopClock()
+{
+    if (minuteTimer_)
+        minuteTimer_->invalidate();
+    minuteTimer_.reset();
+}
+
 void UIStatusBarView::apply(UIStatusBarStyle style, bool hidden)
 {
     style_ = style;
@@ -33,7 +87,7 @@ void UIStatusBarView::apply(UIStatusBarStyle style, bool hidden)
     const UIColor ink = style == UIStatusBarStyleLightContent ? UIColor::whiteColor()
                                                               : UIColor::blackColor();
     time_->setTextColor(ink);
-    time_->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    time_->setText(clockText(wallTime()));
     battery_->layer()->setBorderColor(ink.CGColor());
     level_->setBackgroundColor(ink);
     tip_->setBackgroundColor(ink);
