@@ -40,7 +40,7 @@ TEST_F(ScreenshotTests, ControlsRenderInTheWindow)
         UIRenderer::savePNG(shot, QDir(dir).filePath(QStringLiteral("controls.png")));
     EXPECT_EQ(pixel(shot, 30, 122), QColor(Qt::white));            // the button's face
     EXPECT_EQ(pixel(shot, 30 + 0.6 * 335 + 20, 232).red(), 184);   // the track past the progress
-    EXPECT_EQ(pixel(shot, 5, 667 - 5), QColor(209, 212, 217));     // the keyboard is up
+    EXPECT_EQ(pixel(shot, 5, 667 - 5), pixel(shot, 5, 330)); // the background: no keyboard panel
     int ink = 0;
     for (int x = 0; x < 750; ++x)
         ink += shot.pixelColor(x, 120).red() > 200 ? 1 : 0;

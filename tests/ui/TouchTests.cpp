@@ -137,16 +137,20 @@ TEST_F(TouchTests, KeyboardNotificationsFollowFocus)
             seen.push_back({n.name, n.userInfo.value(UIKeyboardFrameEndUserInfoKey).toRectF()});
         });
 
+    window->setBackgroundColor(UIColor::whiteColor());
+    const QImage before = UIRenderer::renderWindow(window, 1);
     window->tapView(a); // a tap focuses the field
     ASSERT_TRUE(a->isFirstResponder());
     EXPECT_TRUE(UIWindow::isKeyboardVisible());
+    // The desktop's keyboard types: no panel covers the bottom of the screen.
+    EXPECT_EQ(UIRenderer::renderWindow(window, 1).copy(0, 300, 375, 367), before.copy(0, 300, 375, 367));
     b->becomeFirstResponder(); // moving between fields shows again
     b->resignFirstResponder();
     b->resignFirstResponder(); // not first any more: nothing posted
 
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].first, UIKeyboardWillShowNotification);
-    EXPECT_EQ(seen[0].second, QRectF(0, 667 - 216, 375, 216));
+    EXPECT_EQ(seen[0].second, QRectF(0, 667, 375, 216)) << "a keyboard frame below the screen";
     EXPECT_EQ(seen[1].first, UIKeyboardWillShowNotification);
     EXPECT_EQ(seen[2].first, UIKeyboardWillHideNotification);
     EXPECT_EQ(seen[2].second.top(), 667);

@@ -248,9 +248,11 @@ TEST_F(CardAlertTest, KeyboardMovesTheCardJustAboveItAndBack)
     EXPECT_FALSE(a->keyboardHasBeenShown);
 }
 
-TEST_F(CardAlertTest, TypingInTheFieldRaisesTheCardAndTheDoneKeyLowersIt)
+TEST_F(CardAlertTest, TypingInTheFieldLeavesTheCardWhereItIsAndNothingCoversIt)
 {
-    UIScreen::mainScreen().configure(CGSizeMake(375, 480), 2); // a short screen: the keyboard covers the card
+    // The desktop's keyboard types (a phone with a hardware keyboard): even on a short screen,
+    // where an on-screen keyboard would cover the card, nothing moves and no panel is drawn.
+    UIScreen::mainScreen().configure(CGSizeMake(375, 480), 2);
     auto a = alert(CardAlertControllerStyle::fullWidth);
     a->addTextField([](const std::shared_ptr<UITextField> &f) { f->setPlaceholder("اقتراحك"); });
     a->addAction(button("إرسال"));
@@ -260,12 +262,16 @@ TEST_F(CardAlertTest, TypingInTheFieldRaisesTheCardAndTheDoneKeyLowersIt)
     const auto card = a->alertView.lock();
     const CGRect rest = card->frame();
 
+    const QImage shown = UIRenderer::renderWindow(window, 1);
     window->tapView(a->textFields[0]);
     ASSERT_TRUE(a->textFields[0]->isFirstResponder());
+    EXPECT_TRUE(a->keyboardHasBeenShown) << "the show notification still came";
+    EXPECT_EQ(card->frame(), rest);
+    const int below = int(rest.maxY()) + 1; // what lies under the card: the dimmed screen
+    EXPECT_EQ(UIRenderer::renderWindow(window, 1).copy(0, below, 375, 480 - below),
+              shown.copy(0, below, 375, 480 - below));
     window->sendText("فيلم جديد");
     EXPECT_EQ(a->textFields[0]->text(), "فيلم جديد");
-    EXPECT_LE(card->frame().maxY(), window->keyboardFrame().minY() + 1e-9);
-    EXPECT_LT(card->frame().origin.y, rest.origin.y);
 
     window->sendKey(UIKeyCommand::returnKey);
     EXPECT_FALSE(a->textFields[0]->isFirstResponder());

@@ -374,8 +374,9 @@ void UIWindow::sendKey(UIKeyCommand key)
 
 CGRect UIWindow::keyboardFrame() const
 {
+    // A hardware keyboard is attached: the on-screen one stays below the screen's bottom edge.
     const CGRect s = UIScreen::mainScreen().bounds();
-    return {{0, s.size.height - keyboardHeight}, {s.size.width, keyboardHeight}};
+    return {{0, s.size.height}, {s.size.width, keyboardHeight}};
 }
 
 void UIWindow::firstResponderChanged(const std::shared_ptr<UIResponder> &,
@@ -384,20 +385,19 @@ void UIWindow::firstResponderChanged(const std::shared_ptr<UIResponder> &,
     const bool wants = newResponder && newResponder->wantsKeyboard();
     const CGRect s = UIScreen::mainScreen().bounds();
     auto &center = NSNotificationCenter::defaultCenter();
+    // As on a phone with a hardware keyboard: the notifications come as usual, with the keyboard's
+    // frame below the screen, so whoever moves out of its way has nothing to avoid.
+    const QRectF end(0, s.size.height, s.size.width, keyboardHeight);
     if (wants) {
         // Also posted again when focus moves between fields, as the platform does.
-        const QRectF end(0, s.size.height - keyboardHeight, s.size.width, keyboardHeight);
         g_keyboardVisible = true;
-        UIDisplay::setNeedsRedraw();
         center.postNotificationName(UIKeyboardWillShowNotification, nullptr,
                                     {{UIKeyboardFrameEndUserInfoKey, end},
                                      {UIKeyboardAnimationDurationUserInfoKey, kKeyboardDuration}});
         center.postNotificationName(UIKeyboardDidShowNotification, nullptr,
                                     {{UIKeyboardFrameEndUserInfoKey, end}});
     } else if (g_keyboardVisible) {
-        const QRectF end(0, s.size.height, s.size.width, keyboardHeight);
         g_keyboardVisible = false;
-        UIDisplay::setNeedsRedraw();
         center.postNotificationName(UIKeyboardWillHideNotification, nullptr,
                                     {{UIKeyboardFrameEndUserInfoKey, end},
                                      {UIKeyboardAnimationDurationUserInfoKey, kKeyboardDuration}});

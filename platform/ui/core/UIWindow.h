@@ -37,8 +37,9 @@ extern const char *const UIKeyboardAnimationDurationUserInfoKey;
 
 // The root of a view tree on the screen. It turns input into touches (hit-testing with model
 // values, the touched view held for the whole touch), scrolling (drags and wheel to the scroll
-// view under the finger) and text for the first responder, and shows a simulated on-screen
-// keyboard while a text-taking responder is first.
+// view under the finger) and text for the first responder. Text comes from the desktop's keyboard,
+// as on a phone with a hardware keyboard attached: no on-screen keyboard is drawn, and the
+// keyboard notifications report a keyboard frame below the screen.
 class UIWindow : public UIView {
 public:
     using Ptr = std::shared_ptr<UIWindow>;
@@ -79,7 +80,8 @@ public:
     // A tap on the view's centre, through hit-testing as a finger would.
     void tapView(const UIView::Ptr &view);
 
-    // The simulated keyboard.
+    // The keyboard: "visible" while a text-taking responder is first (keys and input-method text
+    // go to it); its frame lies below the screen, since the hardware keyboard types.
     static bool isKeyboardVisible();
     CGRect keyboardFrame() const;
     static constexpr CGFloat keyboardHeight = 216;

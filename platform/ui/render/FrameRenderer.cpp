@@ -148,7 +148,7 @@ QRegion FrameRenderer::render(const std::shared_ptr<UIWindow> &window, double sc
     const QSize size(std::max(1, int(std::ceil(screen.width * scale - 1e-6))),
                      std::max(1, int(std::ceil(screen.height * scale - 1e-6))));
     bool everything = full_ || frame_.size() != size || changes.everything
-                      || UIDisplay::isAnimating(NSRunLoop::mainRunLoop().now()) || UIWindow::isKeyboardVisible();
+                      || UIDisplay::isAnimating(NSRunLoop::mainRunLoop().now());
     if (!everything && changes.layers.empty() && changes.gone.empty())
         return {};
     QRegion region;

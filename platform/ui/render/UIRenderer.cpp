@@ -500,23 +500,6 @@ void paintWindow(QPainter &p, const std::shared_ptr<UIWindow> &window, double sc
     p.fillRect(area.boundingRect(), Qt::black);
     setUp(p, scale);
     paintLayer(p, *window->layer());
-    if (UIWindow::isKeyboardVisible()) {
-        // The simulated keyboard: a plain panel with rows of keys.
-        const CGRect k = window->keyboardFrame();
-        p.fillRect(k.toQt(), QColor(209, 212, 217));
-        const double keyH = (k.size.height - 50) / 4;
-        for (int row = 0; row < 4; ++row) {
-            const int keys = row == 3 ? 3 : 10 - row;
-            const double keyW = (k.size.width - 6) / keys - 6;
-            for (int i = 0; i < keys; ++i) {
-                const QRectF key(k.origin.x + 6 + i * (keyW + 6), k.origin.y + 10 + row * (keyH + 10),
-                                 keyW, keyH);
-                p.setPen(Qt::NoPen);
-                p.setBrush(Qt::white);
-                p.drawRoundedRect(key, 5, 5);
-            }
-        }
-    }
     p.restore();
 }
 
