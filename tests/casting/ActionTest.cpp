@@ -1,7 +1,7 @@
 // A connected renderer's answers are outside input: each action and each description read ends,
 // once, within the cast limits, whatever the TV does (hangs, trickles for ever, sends nonsense).
 #include "AppTestCase.h"
-#include "RawHttpServer.h"
+#include "fixtures/LoopbackHttpServer.h"
 
 #include "components/casting/DLNADevice.h"
 
@@ -10,7 +10,7 @@
 #include <QXmlStreamReader>
 
 namespace {
-const QByteArray kDescription = RawHttpServer::ok(
+const QByteArray kDescription = LoopbackHttpServer::xml(
     "<root><device><deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
     "<UDN>uuid:tv</UDN><friendlyName>TV</friendlyName><serviceList><service>"
     "<serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType><controlURL>/avt</controlURL>"
@@ -24,7 +24,7 @@ QByteArray soap(const QByteArray &inner)
 
 QByteArray answered(const QByteArray &action, const QByteArray &out = {})
 {
-    return RawHttpServer::ok(soap("<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">" +
+    return LoopbackHttpServer::xml(soap("<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">" +
                                   out + "</u:" + action + "Response>"));
 }
 
@@ -99,7 +99,7 @@ protected:
         return actions;
     }
 
-    RawHttpServer server;
+    LoopbackHttpServer server;
     std::shared_ptr<Events> events = std::make_shared<Events>();
     std::shared_ptr<DLNADevice> device;
     QStringList outcome;
@@ -183,7 +183,6 @@ TEST_F(ActionTest, AHangingTricklingOrGarbledRendererEndsTheCastOnce)
         SCOPED_TRACE(c.what);
         server.requests.clear();
         server.hits.clear();
-        server.trickles.clear();
         server.replies.clear();
         events->seen.clear();
         outcome.clear();
@@ -191,11 +190,11 @@ TEST_F(ActionTest, AHangingTricklingOrGarbledRendererEndsTheCastOnce)
         server.replies["/d.xml"] = kDescription;
         switch (c.reply) {
         case Reply::hangs: server.replies[path] = QByteArray(); break;
-        case Reply::trickles: server.trickles[path] = true; break;
-        case Reply::notXML: server.replies[path] = RawHttpServer::ok("<root><device>"); break;
-        case Reply::notSOAP: server.replies[path] = RawHttpServer::ok("<html><body>Hello</body></html>"); break;
+        case Reply::trickles: server.replies[path] = LoopbackHttpServer::endlessChunks(); break;
+        case Reply::notXML: server.replies[path] = LoopbackHttpServer::xml("<root><device>"); break;
+        case Reply::notSOAP: server.replies[path] = LoopbackHttpServer::xml("<html><body>Hello</body></html>"); break;
         case Reply::documentType:
-            server.replies[path] = RawHttpServer::ok("<!DOCTYPE s:Envelope [<!ENTITY a \"aaaa\">]>" +
+            server.replies[path] = LoopbackHttpServer::xml("<!DOCTYPE s:Envelope [<!ENTITY a \"aaaa\">]>" +
                                                      soap("<u:StopResponse/>").replace("<?xml version=\"1.0\"?>", ""));
             break;
         }

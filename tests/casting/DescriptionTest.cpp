@@ -1,5 +1,5 @@
 #include "AppTestCase.h"
-#include "RawHttpServer.h"
+#include "fixtures/LoopbackHttpServer.h"
 
 #include "components/casting/CastNetwork.h"
 #include "components/casting/RendererDescription.h"
@@ -88,12 +88,12 @@ TEST_F(DescriptionTest, NamesComeCleanAndTheDeviceIsFoundByItsUDN)
 
 TEST_F(DescriptionTest, FetchesGiveUpOnHugeRedirectedAndSilentDevicesWithoutBlocking)
 {
-    RawHttpServer server;
+    LoopbackHttpServer server;
     server.replies["/huge"] = "HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\n\r\n" + QByteArray(300000, 'x');
     server.replies["/chunked"] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n493e0\r\n" + QByteArray(300000, 'x') + "\r\n0\r\n\r\n";
     server.replies["/moved"] = "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/elsewhere\r\nContent-Length: 0\r\n\r\n";
     server.replies["/silent"] = QByteArray();
-    server.replies["/ok"] = RawHttpServer::ok(description("TV", "/avt"));
+    server.replies["/ok"] = LoopbackHttpServer::xml(description("TV", "/avt"));
     std::map<QString, QString> outcome;
     std::vector<std::unique_ptr<DescriptionFetch>> fetches;
     for (QString path : {"/huge", "/chunked", "/moved", "/silent", "/ok"})

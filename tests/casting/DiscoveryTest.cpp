@@ -1,5 +1,5 @@
 #include "AppTestCase.h"
-#include "RawHttpServer.h"
+#include "fixtures/LoopbackHttpServer.h"
 
 #include "components/casting/DLNADevice.h"
 #include "components/casting/DLNADiscovery.h"
@@ -13,7 +13,7 @@
 namespace {
 QByteArray renderer(const QString &name)
 {
-    return RawHttpServer::ok(QStringLiteral(
+    return LoopbackHttpServer::xml(QStringLiteral(
         "<root><device><deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
         "<UDN>uuid:tv</UDN><friendlyName>%1</friendlyName><serviceList><service>"
         "<serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType><controlURL>/avt</controlURL>"
@@ -47,7 +47,7 @@ TEST_F(DiscoveryTest, TestsNeverStartDiscoveryOnTheNetwork)
 
 TEST_F(DiscoveryTest, RenderersAreListedUpdatedAndRemovedAsTheyAnnounceThemselves)
 {
-    RawHttpServer server;
+    LoopbackHttpServer server;
     server.replies["/a.xml"] = renderer("Kitchen TV");
     server.replies["/b.xml"] = renderer("Kitchen TV (renamed)");
     int changes = 0;
@@ -87,7 +87,7 @@ TEST_F(DiscoveryTest, RenderersAreListedUpdatedAndRemovedAsTheyAnnounceThemselve
 
 TEST_F(DiscoveryTest, AFailedConnectionOrAnUnconnectedDeviceReportsInsteadOfCrashing)
 {
-    RawHttpServer server;
+    LoopbackHttpServer server;
     server.replies["/gone.xml"] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     auto device = std::make_shared<DLNADevice>("uuid:tv", QUrl(server.url("/gone.xml")), "TV", nullptr);
     auto events = std::make_shared<Events>();

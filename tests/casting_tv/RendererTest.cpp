@@ -2,7 +2,7 @@
 // scripts/casting-tv-test sets them up: this side is 10.231.0.1 on mirvo0, the renderer 10.231.0.2.
 // Outside such a pair every case skips, and discovery stays off the machine's network.
 #include "AppTestCase.h"
-#include "views/PngBytes.h"
+#include "fixtures/PngBytes.h"
 
 #include "components/casting/CastNetwork.h"
 #include "components/casting/DLNADevice.h"

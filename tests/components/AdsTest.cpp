@@ -1,39 +1,27 @@
 #include "AppTestCase.h"
-#include "views/PngBytes.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "fixtures/PngBytes.h"
 
 #include "components/ads/MobileAds.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/controllers/UIViewController.h"
 
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QImage>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 // A loopback ad server: /<unit>.json names the creative image, /ad.png is the image.
-class FakeAdServer {
-public:
+struct FakeAdServer : LoopbackHttpServer {
     FakeAdServer()
     {
-        server.route("/<arg>", [this](const QString &file) {
-            ++requests;
-            if (file == "ad.png")
-                return QHttpServerResponse("image/png", png);
-            if (file == "unit-1.json")
-                return QHttpServerResponse(QJsonObject{{"imageURL", base() + "/ad.png"}, {"clickURL", "https://example.test"}});
-            if (file == "empty.json")
-                return QHttpServerResponse(QJsonObject{});
-            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-        });
-        port = server.listen(QHostAddress::LocalHost, 0);
+        route("/ad.png", ok(pngOf(Qt::red, 8, 8), "image/png"));
+        route("/unit-1.json", ok(QJsonDocument(QJsonObject{{"imageURL", base() + "/ad.png"},
+                                                           {"clickURL", "https://example.test"}}).toJson(),
+                                 "application/json"));
+        route("/empty.json", ok("{}", "application/json"));
     }
-    QString base() const { return QString("http://127.0.0.1:%1").arg(port); }
-
-    QHttpServer server;
-    const QByteArray png = pngOf(Qt::red, 8, 8);
-    quint16 port = 0;
-    int requests = 0;
+    QString base() const { return url(); }
 };
 } // namespace
 

@@ -1,63 +1,12 @@
 // Hosted replies that are too large, cut short or trickled fail once, plainly, within bounds:
 // nothing is delivered, nothing waits for ever, and the log names what went wrong.
 #include "DatabaseTestSupport.h"
+#include "fixtures/LoopbackHttpServer.h"
 
 #include "platform/foundation/RunLoop.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
-
-// Answers every request with a scripted reply: the head and the body at once, or the body a
-// byte at a time (every 20 ms of real time), and the connection closed or kept open.
-class ScriptedServer final {
-public:
-    QByteArray reply;
-    bool trickle = false;
-    bool closeAfter = true;
-
-    bool start()
-    {
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection())
-                serve(socket);
-        });
-        return server_.listen(QHostAddress::LocalHost, 0);
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        auto request = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-            request->append(socket->readAll());
-            if (!request->contains("\r\n\r\n"))
-                return;
-            if (!trickle) {
-                socket->write(reply);
-                if (closeAfter)
-                    socket->disconnectFromHost();
-                return;
-            }
-            const qsizetype head = reply.indexOf("\r\n\r\n") + 4;
-            socket->write(reply.left(head));
-            auto timer = new QTimer(socket);
-            auto sent = std::make_shared<qsizetype>(head);
-            QObject::connect(timer, &QTimer::timeout, socket, [this, socket, sent] {
-                if (*sent < reply.size())
-                    socket->write(reply.mid((*sent)++, 1));
-            });
-            timer->start(20);
-        });
-    }
-    QTcpServer server_;
-};
 
 QtMessageHandler chained = nullptr;
 QStringList *qtMessages = nullptr;
@@ -114,11 +63,10 @@ TEST_F(HostedReplyTest, TooLargeCutShortOrTrickledRepliesFailOnceAndPlainly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server;
-        server.reply = c.reply;
-        server.trickle = c.trickle;
-        server.closeAfter = c.closeAfter;
-        ASSERT_TRUE(server.start());
+        LoopbackHttpServer server;
+        server.fallback = c.trickle ? LoopbackHttpServer::byteByByte(c.reply, c.closeAfter)
+                                    : LoopbackHttpServer::Reply(c.reply);
+        server.fallback.close = c.closeAfter;
         DatabaseSettings settings;
         settings.backend = DatabaseSettings::Backend::hosted;
         settings.hostedURL = server.url();

@@ -1,5 +1,5 @@
 #include "AppTestCase.h"
-#include "helpers/FakeInterfaces.h"
+#include "fixtures/FakeInterfaces.h"
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"

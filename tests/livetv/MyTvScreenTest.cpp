@@ -3,8 +3,8 @@
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/NetworkInterfaces.h"
 #include "app/AppDelegate.h"
-#include "casting/RawHttpServer.h"
-#include "helpers/FakeInterfaces.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "fixtures/FakeInterfaces.h"
 #include "components/casting/CastingClient.h"
 #include "components/casting/DLNADevice.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
@@ -328,16 +328,16 @@ TEST_F(MyTvScreenTest, TheTVIsGivenTheAddressThatReachesIt)
 // when this machine has a Wi-Fi address.
 TEST_F(MyTvScreenTest, TheCastURLOnTheWireCarriesTheAddressThatReachesTheRenderer)
 {
-    RawHttpServer renderer;
+    LoopbackHttpServer renderer;
     const QByteArray envelope = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
     renderer.answer = [&](const QByteArray &path, const QByteArray &request) {
         if (path == "/d.xml")
-            return RawHttpServer::ok(
+            return LoopbackHttpServer::xml(
                 "<root><device><deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType><UDN>uuid:tv</UDN>"
                 "<serviceList><service><serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType>"
                 "<controlURL>/avt</controlURL></service></serviceList></device></root>");
         const QByteArray action = request.mid(request.indexOf('#') + 1, request.indexOf('"', request.indexOf('#')) - request.indexOf('#') - 1);
-        return RawHttpServer::ok(envelope + "<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"/>"
+        return LoopbackHttpServer::xml(envelope + "<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"/>"
                                  "</s:Body></s:Envelope>");
     };
     auto tv = std::make_shared<DLNADevice>("uuid:tv", QUrl(renderer.url("/d.xml")), "TV", nullptr);

@@ -1,6 +1,7 @@
 #include "AppTestCase.h"
 
-#include "PngBytes.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "fixtures/PngBytes.h"
 #include "components/imageloader/ImageLoader.h"
 #include "components/imageloader/WebImage.h"
 #include "platform/ui/controls/UIImageView.h"
@@ -8,8 +9,6 @@
 #include "platform/ui/render/UIRenderer.h"
 
 #include <QDir>
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QImage>
 #include <QPainter>
 #include <QTcpServer>
@@ -18,32 +17,15 @@
 
 namespace {
 
-// A poster host on 127.0.0.1 that counts its hits.
-class PosterServer {
-public:
+// A poster host on 127.0.0.1.
+struct PosterServer : LoopbackHttpServer {
     PosterServer()
     {
-        server_.route("/poster.png", [this] {
-            ++hits;
-            return QHttpServerResponse("image/png", pngOf(Qt::red));
-        });
-        server_.route("/big.png", [this] {
-            ++hits;
-            return QHttpServerResponse("image/png", pngOf(Qt::blue, 64, 64));
-        });
-        server_.route("/text.png", [] { return QHttpServerResponse("text/plain", "not an image"); });
-        server_.route("/cut.png", [] { return QHttpServerResponse("image/png", pngOf(Qt::red).left(40)); });
-        port_ = server_.listen(QHostAddress::LocalHost, 0);
+        route("/poster.png", ok(pngOf(Qt::red), "image/png"));
+        route("/big.png", ok(pngOf(Qt::blue, 64, 64), "image/png"));
+        route("/text.png", ok("not an image", "text/plain"));
+        route("/cut.png", ok(pngOf(Qt::red).left(40), "image/png"));
     }
-    QUrl url(const QString &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
-    }
-    int hits = 0;
-
-private:
-    QHttpServer server_;
-    quint16 port_ = 0;
 };
 
 } // namespace
@@ -80,7 +62,7 @@ TEST_F(ImageLoaderTest, DownloadsThenAnswersFromMemoryInTheSameCallThenFromDiskO
     ASSERT_TRUE(first.has_value());
     ASSERT_FALSE(first->isNull());
     EXPECT_EQ(first->pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(server->hits, 1);
+    EXPECT_EQ(server->hits["/poster.png"], 1);
 
     // A cached poster is handed over before loadImage returns: the view shows it in this frame.
     bool answered = false;
@@ -107,7 +89,7 @@ TEST_F(ImageLoaderTest, RequestsForOneURLShareOneDownload)
         loader.loadImage(server.url("/poster.png"), [&](const QImage &image) { answers += !image.isNull(); });
     waitFor([&] { return answers == 3; });
     EXPECT_EQ(answers, 3);
-    EXPECT_EQ(server.hits, 1);
+    EXPECT_EQ(server.hits["/poster.png"], 1);
 }
 
 TEST_F(ImageLoaderTest, AnythingThatIsNotAReachableImageGivesANullImage)

@@ -1,6 +1,6 @@
 #include "AppTestCase.h"
 
-#include "PngBytes.h"
+#include "fixtures/PngBytes.h"
 #include "components/imageloader/ImageLoader.h"
 #include "components/rating/StarRatingView.h"
 #include "model/MovieModel.h"

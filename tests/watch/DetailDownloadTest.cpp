@@ -1,5 +1,5 @@
 #include "KeyWindowTestCase.h"
-#include "PageServer.h"
+#include "fixtures/LoopbackHttpServer.h"
 #include "fixtures/MediaServer.h"
 
 #include "HelperMethods/AppGlobals.h"
@@ -46,14 +46,14 @@ protected:
         tabs->setViewControllers({homeNav, std::make_shared<UIViewController>(), std::make_shared<UIViewController>(),
                                   downloadsNav});
         showRoot(tabs);
-        server.route("/media/film.mp4", PageServer::ok(QByteArray(64 * 1024, 'v'), "video/mp4"));
+        server.route("/media/film.mp4", LoopbackHttpServer::ok(QByteArray(64 * 1024, 'v'), "video/mp4"));
         server.page("/page", "<a href=\"" + server.url("/media/film.mp4").toUtf8() + "\">film</a>");
         // A film that sends its first 32 KB and then nothing: its download keeps running.
         MediaServer::Options stalls;
         stalls.stallAfter = 32 * 1024;
         media.setOptions(stalls);
         server.page("/running", "<a href=\"" + media.url().toUtf8() + "\">film</a>");
-        server.route("/hang", PageServer::hanging());
+        server.route("/hang", LoopbackHttpServer::hanging());
     }
     void TearDown() override
     {
@@ -110,7 +110,7 @@ protected:
     }
     std::optional<QString> badge() const { return downloadsNav->tabBarItem()->badgeValue(); }
 
-    PageServer server;
+    LoopbackHttpServer server;
     MediaServer media{QByteArray(256 * 1024, 'm')};
     qsizetype requests = 0;
     std::shared_ptr<UIStoryboard> storyboard;

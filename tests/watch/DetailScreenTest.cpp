@@ -1,5 +1,5 @@
 #include "KeyWindowTestCase.h"
-#include "PageServer.h"
+#include "fixtures/LoopbackHttpServer.h"
 
 #include "HelperMethods/AppGlobals.h"
 #include "app/AppDelegate.h"
@@ -82,7 +82,7 @@ protected:
         return std::dynamic_pointer_cast<AVPlayerViewController>(detail->presentedViewController());
     }
 
-    PageServer server;
+    LoopbackHttpServer server;
     std::shared_ptr<HomeDetailViewController> detail;
     std::shared_ptr<UINavigationController> nav;
 };
@@ -230,7 +230,7 @@ TEST_F(DetailScreenTest, SeriesShowsItsEpisodeSheet)
 
 TEST_F(DetailScreenTest, LeavingTheScreenStopsTheResolution)
 {
-    server.route("/hang", PageServer::hanging());
+    server.route("/hang", LoopbackHttpServer::hanging());
     server.page("/good", streamPage("http://cdn.example/good.mp4"));
     open(film("Film", {server.url("/hang"), server.url("/good")}));
     detail->currentMovie->lnks = {server.url("/hang"), server.url("/good")}; // undo the shuffle

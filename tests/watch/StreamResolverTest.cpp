@@ -1,5 +1,5 @@
 #include "AppTestCase.h"
-#include "PageServer.h"
+#include "fixtures/LoopbackHttpServer.h"
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PageLoader.h"
@@ -34,7 +34,7 @@ protected:
         return found;
     }
 
-    PageServer server;
+    LoopbackHttpServer server;
     std::shared_ptr<StreamResolver> resolver;
     std::optional<QString> found;
 };
@@ -74,13 +74,13 @@ TEST_F(StreamResolverTest, UnusablePagesAreSkipped)
     big.replace(big.size() - 40, 30, "http://cdn.example/late.mp4   ");
     struct Case {
         const char *name;
-        PageServer::Reply reply;
+        LoopbackHttpServer::Reply reply;
     } cases[] = {
-        {"server error", [] { auto r = PageServer::ok(linkPage({"http://cdn.example/e.mp4"})); r.status = "500 Internal Server Error"; return r; }()},
-        {"redirect loop", PageServer::status("302 Found", "/bad")},
-        {"redirect to a file", PageServer::status("302 Found", "file:///etc/hosts.mp4")},
-        {"50 MB with its length", PageServer::ok(big)},
-        {"50 MB without a length", PageServer::withoutLength(big)},
+        {"server error", LoopbackHttpServer::response("500 Internal Server Error", linkPage({"http://cdn.example/e.mp4"}))},
+        {"redirect loop", LoopbackHttpServer::status("302 Found", "/bad")},
+        {"redirect to a file", LoopbackHttpServer::status("302 Found", "file:///etc/hosts.mp4")},
+        {"50 MB with its length", LoopbackHttpServer::ok(big)},
+        {"50 MB without a length", LoopbackHttpServer::withoutLength(big)},
     };
     server.page("/good", linkPage({"http://cdn.example/good.mp4"}));
     for (const auto &c : cases) {
@@ -92,7 +92,7 @@ TEST_F(StreamResolverTest, UnusablePagesAreSkipped)
 
 TEST_F(StreamResolverTest, PageThatNeverAnswersTimesOut)
 {
-    server.route("/hang", PageServer::hanging());
+    server.route("/hang", LoopbackHttpServer::hanging());
     server.page("/good", linkPage({"http://cdn.example/good.mp4"}));
     resolver = StreamResolver::start({server.url("/hang"), server.url("/good")}, StreamPurpose::play,
                                      [this](const QString &page, NSRange range) { found = page.mid(range.location, range.length); });
@@ -109,7 +109,7 @@ TEST_F(StreamResolverTest, ReadsAPageInTheEncodingItDeclares)
 {
     const QString arabic = QString::fromUtf8("http://cdn.example/أفلام/فيلم.mp4");
     QByteArray cp1256 = "<p>\xDD\xED\xE1\xE3 <a href=\"http://cdn.example/\xC3\xDD\xE1\xC7\xE3/\xDD\xED\xE1\xE3.mp4\">x</a></p>";
-    server.route("/header", PageServer::ok(cp1256, "text/html; charset=windows-1256"));
+    server.route("/header", LoopbackHttpServer::ok(cp1256, "text/html; charset=windows-1256"));
     server.page("/meta", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1256\">" + cp1256);
     EXPECT_EQ(resolve({server.url("/header")}, StreamPurpose::play), arabic);
     EXPECT_EQ(resolve({server.url("/meta")}, StreamPurpose::play), arabic);

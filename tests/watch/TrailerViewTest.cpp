@@ -1,7 +1,7 @@
 #include "AppTestCase.h"
 #include "FakeDesktop.h"
-#include "PageServer.h"
-#include "views/PngBytes.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "fixtures/PngBytes.h"
 
 #include "components/trailer/TrailerView.h"
 #include "platform/ui/app/UIApplication.h"
@@ -39,9 +39,9 @@ protected:
 
 TEST_F(TrailerViewTest, StillWithAPlayMarkOpensThePageInTheBrowser)
 {
-    PageServer stills;
+    LoopbackHttpServer stills;
     const QByteArray png = pngOf(QColor(0, 200, 0), 64, 36);
-    stills.route("/Y5JgKJBo5d9.png", PageServer::ok(png, "image/png"));
+    stills.route("/Y5JgKJBo5d9.png", LoopbackHttpServer::ok(png, "image/png"));
     TrailerView::setStillURLFormat(stills.url("/%1.png"));
     FakeDesktop desktop;
     const QString record = desktop.registerHandler("browser", {"https"});
