@@ -2,7 +2,7 @@
 # The app's CPU share with one tab visible: starts build/mirvo on a fresh home under Xvfb, waits for
 # the tab bar, clicks the tab, lets it settle and reads the process's CPU time over 10 s.
 # Run it inside the private network namespace (the app discovers TVs):
-#   /work/shared/tools/isolated -- scripts/measure-tab-cpu.sh [tab index, default 5 = More] [shot.png]
+#   scripts/isolated -- scripts/measure-tab-cpu.sh [tab index, default 5 = More] [shot.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tab=${1:-5}
