@@ -18,10 +18,8 @@ else
   cmake -S . -B build-asan -DMIRVO_WERROR=$warn_as_error >/dev/null
 fi
 targets=()
-filter=()
 for program in "$@"; do
   targets+=(--target "$program")
-  filter+=("${program#test_}")
 done
 cmake --build build-asan -j "$(nproc)" "${targets[@]}"
 
@@ -34,9 +32,8 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 cd build-asan
 args=(--output-on-failure -j "$(nproc)" --timeout 300)
-if [ ${#filter[@]} -gt 0 ]; then
-  # ctest names are <program without test_>.<Suite>.<case> for gtest programs.
-  regex="^($(IFS='|'; echo "${filter[*]}"))\\."
-  args+=(-R "$regex")
+if [ $# -gt 0 ]; then
+  # Each gtest program's cases carry its name as a label.
+  args+=(-L "^($(IFS='|'; echo "$*"))\$")
 fi
 ctest "${args[@]}"

@@ -5,6 +5,7 @@
 #include "components/downloads/DownloadEngine.h"
 #include "components/downloads/DownloadFileName.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -130,6 +131,7 @@ DownloadTaskPtr DownloadManager::taskForFile(const QString &fileName, const QStr
 DownloadTaskPtr DownloadManager::addDownloadTask(const QString &fileName, const QString &fileURL,
                                                  const QString &destinationPath)
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     // Two tasks of one file would write one partial file each and race to the same name.
     if (auto existing = taskForFile(fileName, destinationPath))
         return existing;
@@ -254,8 +256,12 @@ void DownloadManager::handle(const DownloadReport &report)
         writeJournal();
         break;
     case DownloadReport::Progress:
-        if (auto d = delegate())
-            d->downloadTaskProgressed(task, *indexOfTask(task->identifier));
+        if (auto d = delegate()) {
+            const auto index = indexOfTask(task->identifier);
+            MIRVO_ASSERT(index); // reports come only for tasks still listed
+            if (index)
+                d->downloadTaskProgressed(task, *index);
+        }
         break;
     case DownloadReport::Finished:
     case DownloadReport::DestinationMissing:
@@ -269,7 +275,11 @@ void DownloadManager::handle(const DownloadReport &report)
 
 void DownloadManager::finishTask(const DownloadTaskPtr &task, const DownloadReport &report)
 {
-    const long index = *indexOfTask(task->identifier);
+    const auto found = indexOfTask(task->identifier);
+    MIRVO_ASSERT(found);
+    if (!found)
+        return;
+    const long index = *found;
     tasks_.erase(tasks_.begin() + index);
     state_.erase(task->identifier);
     task->progress = 1;
@@ -300,8 +310,10 @@ void DownloadManager::failTask(const DownloadTaskPtr &task, const QString &error
     task->status = DownloadStatus::failed;
     writeJournal();
     updateStallWatch();
-    if (auto d = delegate())
-        d->downloadTaskFailed(NSError(NSURLErrorDomain, code, error), task, *indexOfTask(task->identifier));
+    const auto index = indexOfTask(task->identifier);
+    MIRVO_ASSERT(index);
+    if (auto d = delegate(); d && index)
+        d->downloadTaskFailed(NSError(NSURLErrorDomain, code, error), task, *index);
 }
 
 void DownloadManager::refreshFigures(DownloadModel &task) const

@@ -3,6 +3,7 @@
 #include "components/database/Database.h"
 #include "components/imageloader/ImageDiskCache.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QCache>
@@ -280,6 +281,7 @@ void ImageLoader::loadImage(const QUrl &url, Completion completion)
 
 void ImageLoader::loadImage(const QUrl &url, const DrawSize &size, Completion completion)
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     d->load(url, size, std::move(completion));
 }
 

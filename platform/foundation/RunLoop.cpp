@@ -1,5 +1,6 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ double NSRunLoop::now() const
 
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer> &timer, const NSRunLoopMode &mode)
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     if (!timer || !timer->isValid())
         return;
     if (mode == NSRunLoopCommonModes) {
@@ -133,6 +135,7 @@ void NSRunLoop::dispatchMain(Block block)
 
 void NSRunLoop::performAtEndOfTurn(Block block)
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     endOfTurn_.push_back(std::move(block));
     requestDrain();
 }
@@ -178,6 +181,7 @@ void NSRunLoop::drainEndOfTurn()
 
 void NSRunLoop::drainMainQueue()
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         drainRequested_ = false;

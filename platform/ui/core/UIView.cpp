@@ -7,6 +7,7 @@
 #include "UIGraphics.h"
 #include "UIScreen.h"
 #include "UIWindow.h"
+#include "platform/foundation/Assert.h"
 
 #include <algorithm>
 
@@ -212,6 +213,7 @@ void UIView::layoutSubviews() {}
 
 void UIView::setNeedsLayout()
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     // Views start out needing layout, so the pass is asked for even when the flag is already set.
     if (window_)
         UIWindow::scheduleLayoutPass();
@@ -285,6 +287,7 @@ void UIView::removeConstraint(const std::shared_ptr<NSLayoutConstraint> &c)
 
 void UIView::setNeedsDisplay()
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     layer()->setNeedsDisplay();
 }
 

@@ -2,6 +2,7 @@
 
 #include "UIGestureRecognizer.h"
 #include "UIWindow.h"
+#include "platform/foundation/Assert.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,6 +24,7 @@ std::shared_ptr<UIWindow> UIView::window() const
 
 void UIView::addSubview(const Ptr &view)
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     insertSubview(view, subviews_.size());
 }
 
@@ -103,6 +105,7 @@ void UIView::moveToWindow(UIWindow *window)
 
 void UIView::removeFromSuperview()
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     UIView *sup = superview_;
     if (!sup)
         return;

@@ -4,6 +4,7 @@
 #include "UIDisplay.h"
 #include "UIGestureRecognizer.h"
 #include "UIScreen.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -144,6 +145,7 @@ void UIWindow::sendTouch(UITouchPhase phase, CGPoint point)
 
 void UIWindow::deliver(UITouchPhase phase, CGPoint point)
 {
+    MIRVO_ASSERT_MAIN_THREAD();
     const double now = NSRunLoop::mainRunLoop().now();
     UIEvent event;
     event.timestamp = now;
