@@ -150,7 +150,9 @@ TEST_F(ActionTest, ACastPostsStopTheURIAndPlayAndAnswersComeBackOnce)
     playAnswer = refused(716, "Resource not found");
     play();
     ASSERT_TRUE(waitFor([&] { return !outcome.isEmpty(); }));
-    waitFor([] { return false; }, 0.1);
+    // Every conversation with the renderer is over and every deadline past: nothing more to report.
+    ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; }));
+    advance(30);
     EXPECT_EQ(outcome, QStringList{"Error Domain=gupnp-control-error-quark Code=716 \"Resource not found\""});
 }
 
@@ -214,7 +216,7 @@ TEST_F(ActionTest, AHangingTricklingOrGarbledRendererEndsTheCastOnce)
         }
         ASSERT_TRUE(waitFor([&] { return !reported.isEmpty(); }));
         advance(30);
-        waitFor([] { return false; }, 0.05);
+        ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; })); // the cast has let go
         EXPECT_EQ(reported.join(" / ").toStdString(), c.reported.toStdString());
         EXPECT_FALSE(actionsSent().contains("SetAVTransportURI")) << "the cast ends at the first bad answer";
         device.reset();

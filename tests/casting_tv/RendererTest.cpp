@@ -92,20 +92,28 @@ protected:
         return found;
     }
 
+    // Asks the renderer for its state again as soon as each answer comes back, until it is the one
+    // wanted (the renderer's player changes state on its own time).
     QString stateUntil(DLNADevice &device, const QString &wanted)
     {
-        QString state;
-        for (int i = 0; i < 40 && state != wanted; ++i) {
-            bool answered = false;
-            device.transportState([&](const QString &s, const std::optional<NSError> &) {
-                state = s;
-                answered = true;
-            });
-            waitFor([&] { return answered; }, 10);
-            if (state != wanted)
-                waitFor([] { return false; }, 0.25);
-        }
-        return state;
+        struct Poll {
+            QString state;
+            bool asking = false;
+        };
+        auto poll = std::make_shared<Poll>();
+        waitFor([&] {
+            if (poll->state == wanted)
+                return true;
+            if (!poll->asking) {
+                poll->asking = true;
+                device.transportState([poll](const QString &s, const std::optional<NSError> &) {
+                    poll->state = s;
+                    poll->asking = false;
+                });
+            }
+            return false;
+        }, 20);
+        return poll->state;
     }
 };
 

@@ -141,7 +141,8 @@ TEST_F(EmbeddedStoreTest, ACompletionMayCloseTheDatabase)
             Database::resetForTesting(); // the result is then freed here, not handed back
         });
     NSRunLoop::mainRunLoop().runUntil([&] { return calls > 0; }, 5.0);
-    NSRunLoop::mainRunLoop().runUntil([] { return false; }, 0.1);
+    // Closing the store ended its worker: what it handed over is in the main queue by now.
+    advance(0);
     EXPECT_EQ(calls, 1) << "the closed database delivers nothing more";
     EXPECT_EQ(kept, QJsonValue(true));
 }

@@ -137,12 +137,12 @@ TEST_F(HostedBackendTest, AFailedWriteIsLoggedOnceWithItsPath)
     const DatabaseReference entry = root->child("Queries").childByAutoId();
     entry.child("a").setValue("hello");
     ASSERT_TRUE(waitForLog("Database write of /Queries/" + entry.key() + "/a failed"));
-    NSRunLoop::mainRunLoop().runUntil([] { return false; }, 0.1);
-    EXPECT_EQ(log.lines().filter("write").size(), 1);
 
     fake->clearCannedReply();
     entry.child("token").setValue("t");
     ASSERT_TRUE(waitFor([&] { return fake->requests().size() == 2; }));
+    // The next write went out after the failed one was dealt with, and the failure was not retried.
+    EXPECT_EQ(log.lines().filter("write").size(), 1);
     const auto stored = readOnce(root->child("Queries"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->childSnapshotForPath(entry.key()).value(), QJsonValue(QJsonObject{{"token", "t"}}));

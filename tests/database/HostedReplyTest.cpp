@@ -79,11 +79,12 @@ TEST_F(HostedReplyTest, TooLargeCutShortOrTrickledRepliesFailOnceAndPlainly)
         Database::database()->reference().child("Banner").observeSingleEventOfType(
             DataEventType::value, [&](const DataSnapshot &) { called = true; });
         if (c.trickle) {
-            NSRunLoop::mainRunLoop().runUntil([] { return false; }, 0.3); // a few bytes arrive
+            ASSERT_TRUE(waitFor([&] { return server.requests.size() == 1; })); // the trickle has begun
             advance(121);
         }
         ASSERT_TRUE(waitFor([&] { return log.lines().size() > before; }));
-        NSRunLoop::mainRunLoop().runUntil([] { return false; }, 0.1);
+        // The client has let go of the connection: the read is over, and everything it had to say said.
+        ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; }));
         const QStringList said = log.lines().mid(before);
         ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
         EXPECT_TRUE(said[0].startsWith("Database read of /Banner failed: ")) << said[0].toStdString();

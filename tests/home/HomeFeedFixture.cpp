@@ -1,30 +1,16 @@
 #include "HomeFeedFixture.h"
 
-#include "HelperMethods/AppGlobals.h"
-#include "app/AppDelegate.h"
 #include "browse/HomeViewController.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/controls/UILabel.h"
-#include "platform/ui/core/UIWindow.h"
-#include "platform/ui/storyboard/UIStoryboard.h"
 #include "views/MovieCell.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
-
-QJsonObject movieRecord(const QString &title, const QString &tag)
-{
-    QJsonObject record{{"title", title},  {"poster", ""},   {"desc", "about " + title},
-                       {"rate", "7.0"},   {"trail", "abc"}, {"type", "أجنبي"},
-                       {"year", "2020"},  {"lang", "en"},   {"lnks", QJsonArray{"https://pages.invalid/1"}}};
-    if (!tag.isEmpty())
-        record.insert("tag", tag);
-    return record;
-}
 
 QString homeKey(int i)
 {
@@ -39,24 +25,11 @@ QJsonObject homeRecords(int n)
     return records;
 }
 
-void HomeFeedTest::SetUp()
-{
-    KeyWindowTestCase::SetUp();
-    registerAppClasses();
-    resetAppGlobalsForTesting();
-    DatabaseSettings settings;
-    settings.importSampleCatalogue = false;
-    Database::configure(settings);
-}
-
 void HomeFeedTest::TearDown()
 {
     grid.reset();
     homeScreen.reset();
-    tabs.reset();
-    window.reset();
-    resetAppGlobalsForTesting();
-    KeyWindowTestCase::TearDown();
+    CatalogueTestCase::TearDown();
 }
 
 void HomeFeedTest::seed(const QJsonValue &home, const QJsonValue &banner)
@@ -68,8 +41,7 @@ void HomeFeedTest::seed(const QJsonValue &home, const QJsonValue &banner)
 
 void HomeFeedTest::open(bool waitForFirstPage)
 {
-    tabs = showAppTabs();
-    ASSERT_TRUE(tabs);
+    openTab(0);
     auto nav = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers().front());
     ASSERT_TRUE(nav);
     homeScreen = std::dynamic_pointer_cast<HomeViewController>(nav->viewControllers().front());
@@ -78,15 +50,6 @@ void HomeFeedTest::open(bool waitForFirstPage)
     ASSERT_TRUE(grid);
     if (waitForFirstPage)
         flushDatabase();
-}
-
-void HomeFeedTest::flushDatabase()
-{
-    bool answered = false;
-    Database::database()->reference().child("Banner").child("apk").observeSingleEventOfType(
-        DataEventType::value, [&](const DataSnapshot &) { answered = true; });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
-    settle();
 }
 
 void HomeFeedTest::wheelToEnd(double step)

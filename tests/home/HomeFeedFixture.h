@@ -1,8 +1,6 @@
 #pragma once
 
-#include "KeyWindowTestCase.h"
-
-#include "components/database/Database.h"
+#include "fixtures/CatalogueTestCase.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -11,28 +9,23 @@
 
 class HomeViewController;
 class UICollectionView;
-class UITabBarController;
 
-// A "Home" record keyed for age order; posters are empty so no test touches the network.
-QJsonObject movieRecord(const QString &title, const QString &tag = QString());
 // n records "Film 0" (oldest) .. "Film n-1" (newest) under keys k0000...
 QJsonObject homeRecords(int n);
 QString homeKey(int i);
 
-// The app's storyboard in a window, its tab bar showing the home feed over a database the test
+// The app's storyboard in a window, its tab bar showing the home feed over a catalogue the test
 // fills: the embedded store by default (no sample catalogue), or whatever the test configured.
-class HomeFeedTest : public KeyWindowTestCase {
+class HomeFeedTest : public CatalogueTestCase {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // Writes the two nodes through the client (the store applies writes before later reads).
+    // Writes the two nodes through the client without waiting (the store applies writes before
+    // later reads).
     void seed(const QJsonValue &home, const QJsonValue &banner);
     // Shows the tab bar with the home feed and (embedded store) waits until its two reads have
     // answered.
     void open(bool waitForFirstPage = true);
-    // Lets every read asked so far answer (the embedded store answers in the order asked).
-    void flushDatabase();
     // Scrolls down with the mouse wheel, a step at a time, to the end of the grid.
     void wheelToEnd(double step = 200);
     void wheelToTop();
@@ -45,7 +38,6 @@ protected:
     QStringList listTitles() const;
     QStringList consoleLines(const QString &line) const;
 
-    std::shared_ptr<UITabBarController> tabs;
     std::shared_ptr<HomeViewController> homeScreen;
     std::shared_ptr<UICollectionView> grid;
 };

@@ -239,7 +239,8 @@ TEST_F(DetailScreenTest, LeavingTheScreenStopsTheResolution)
     ASSERT_TRUE(waitFor([&] { return server.requested().contains("/hang"); }));
     nav->popViewControllerAnimated(false);
     advance(30);
-    waitFor([] { return false; }, 0.3);
+    // Well past the hanging page's deadline: the resolution has ended without going on to the next page.
+    EXPECT_FALSE(detail->isResolving());
     EXPECT_EQ(server.requested(), QStringList{"/hang"});
     EXPECT_FALSE(detail->presentedViewController());
 }

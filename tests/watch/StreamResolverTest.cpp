@@ -63,7 +63,7 @@ TEST_F(StreamResolverTest, FirstYieldingPageEndsTheSearch)
     const QStringList links{"not a link", "ftp://files.example/x.mp4", server.url("/none"),
                             server.url("/one"), server.url("/two")};
     EXPECT_EQ(resolve(links, StreamPurpose::play), QString("http://cdn.example/one.mp4"));
-    waitFor([] { return false; }, 0.3);
+    ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; })); // every load it made is over
     EXPECT_EQ(server.requested(), (QStringList{"/none", "/one"})) << "the page after is never loaded";
     EXPECT_EQ(Console::lines(), links.mid(1, 3)) << "no line for a text that is no URL; other schemes are not fetched";
 }
@@ -98,8 +98,9 @@ TEST_F(StreamResolverTest, PageThatNeverAnswersTimesOut)
                                      [this](const QString &page, NSRange range) { found = page.mid(range.location, range.length); });
     ASSERT_TRUE(waitFor([&] { return server.requested().contains("/hang"); }));
     advance(PageLoader::Limits{}.timeoutSeconds - 0.5);
-    waitFor([] { return false; }, 0.2);
-    EXPECT_FALSE(found) << "still waiting for the page";
+    EXPECT_EQ(server.openConnections(), 1) << "still waiting for the page";
+    EXPECT_EQ(server.requested(), QStringList{"/hang"});
+    EXPECT_FALSE(found);
     advance(0.5);
     ASSERT_TRUE(waitFor([&] { return found.has_value(); }));
     EXPECT_EQ(*found, QString("http://cdn.example/good.mp4"));
