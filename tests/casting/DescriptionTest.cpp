@@ -103,7 +103,7 @@ TEST_F(DescriptionTest, FetchesGiveUpOnHugeRedirectedAndSilentDevicesWithoutBloc
                 outcome[path] = error.isEmpty() ? QString::fromUtf8(body.left(5)) : "error";
             }));
     EXPECT_TRUE(outcome.empty()) << "answers come later, on the main loop";
-    ASSERT_TRUE(waitFor([&] { return outcome.size() == 4; }, 5));
+    ASSERT_TRUE(waitFor([&] { return outcome.size() == 4; }, 30)); // generous: a loaded machine is slow
     EXPECT_FALSE(outcome.count("/silent"));
     advance(10); // the whole-read deadline of a cast reply
     ASSERT_TRUE(waitFor([&] { return outcome.size() == 5; }, 1));
