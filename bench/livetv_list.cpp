@@ -1,12 +1,11 @@
 // The live-TV screen with a long playlist: the fetch, parse and channel making alone; then, on
-// the screen, from the load's start to the HUD's hiding (all three run on a worker thread), the
+// the screen, from the load's start to the spinner's hiding (all three run on a worker thread), the
 // longest stall of the main thread meanwhile, and the time of a scroll step (layout and offscreen
 // paint of the screen) over the whole list.
 //   bench_livetv_list <playlist file>     (scripts/bench-livetv.sh makes a 100,000-channel one)
 #include "HelperMethods/AppGlobals.h"
 #include "app/AppDelegate.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
-#include "components/hud/HUD.h"
 #include "components/playlist/PlaylistLoader.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/core/UIWindow.h"
@@ -76,7 +75,7 @@ int main(int argc, char **argv)
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
-        return clock.elapsed() > 600 && !ProgressHUD::isVisible();
+        return clock.elapsed() > 600 && !screen->hud().isVisible();
     }, 120);
     const double loadMs = double(clock.nsecsElapsed()) / 1e6 - 500; // the 0.5 s timer before it
     window->layoutTreeIfNeeded();

@@ -2,7 +2,6 @@
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
-#include "components/hud/HUD.h"
 #include "components/playlist/PlaylistLoader.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSError.h"
@@ -36,7 +35,7 @@ void MyTvViewController::viewDidLoad()
         ipAD = *address;
 
     if (apkEnabled) {
-        ProgressHUD::show();
+        hud_.showSpinner(view());
         // The timer keeps the screen until it has fired.
         NSTimer::scheduledTimerWithTimeInterval(0.5, false, [self](NSTimer &) {
             self->loadPlaylist(mkcValue);
@@ -98,7 +97,7 @@ void MyTvViewController::loadPlaylist(const QString &link)
                                       std::make_move_iterator(made->end()));
             if (auto table = self->myTableView.lock())
                 table->reloadData();
-            ProgressHUD::hide();
+            self->endWait(true);
         });
 }
 
@@ -111,7 +110,23 @@ void MyTvViewController::finishLoad()
     }
     if (auto table = myTableView.lock())
         table->reloadData();
-    ProgressHUD::hide();
+    endWait(false);
+}
+
+QString MyTvViewController::noChannelsText()
+{
+    return QString::fromUtf8("لم تُحمَّل أي قناة من هذا الرابط");
+}
+
+// The link is not printed: playlist links often carry the subscriber's name and password.
+void MyTvViewController::endWait(bool fromLink)
+{
+    if (!fromLink || !channels.empty()) {
+        hud_.hide();
+        return;
+    }
+    Console::print(QStringLiteral("Live TV: no channels were loaded from the playlist link"));
+    hud_.showText(view(), noChannelsText());
 }
 
 void MyTvViewController::addChannel(const M3USegment &segment)

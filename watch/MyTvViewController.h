@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/hud/ScreenHUD.h"
 #include "model/Channel.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/ui/controllers/UIViewController.h"
@@ -45,8 +46,15 @@ public:
     void viewWillAppear(bool animated) override;
 
     // Fetches and parses the playlist off the main thread; its channels, the table's reload and
-    // the progress HUD's hiding follow on the main thread, in that order.
+    // the spinner's hiding follow on the main thread, in that order. A link that gave no channel
+    // (unreachable, too slow, too large or empty, which the loader does not tell apart) ends with
+    // noChannelsText().
     void loadPlaylist(const QString &link);
+    // The spinner while the playlist loads, the message after it gave nothing; drawn in this
+    // screen only, never over another tab.
+    const ScreenHUD &hud() const { return hud_; }
+    // What the screen then says, in the app's language: no channel came from this link.
+    static QString noChannelsText();
     void addChannel(const M3USegment &segment);
     // The channel a segment makes: none without a title, a path, or a path that is no URL or one
     // the app does not open (see isOpenableLink). A name longer than kMaxChannelNameLength is cut.
@@ -80,5 +88,7 @@ private:
     void prepareServedFile();
     void finishLoad();
     bool hasAppeared_ = false;
+    void endWait(bool fromLink);
     QString streamURL(const QString &host) const;
+    ScreenHUD hud_;
 };

@@ -1,3 +1,4 @@
+#include "DrawnTree.h"
 #include "KeyWindowTestCase.h"
 
 #include "HelperMethods/AppGlobals.h"
@@ -9,10 +10,13 @@
 #include "components/casting/DLNADevice.h"
 #include "components/httpserver/EmbeddedHttpServer.h"
 #include "components/hud/HUD.h"
+#include "components/playlist/PlaylistLoader.h"
+#include "fixtures/SilentServer.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/media/AVPlayer.h"
 #include "platform/media/AVPlayerViewController.h"
+#include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/controllers/UIAlertController.h"
 #include "platform/ui/controls/UIButton.h"
 #include "platform/ui/controls/UITextField.h"
@@ -96,6 +100,7 @@ protected:
         window.reset();
         screen.reset();
         MyTvViewController::setServerEndpointForTesting(QHostAddress::Any, 9080);
+        PlaylistLoader::setLimitsForTesting({});
         setNetworkInterfaceSourceForTesting({});
         resetAppGlobalsForTesting();
         KeyWindowTestCase::TearDown();
@@ -116,7 +121,7 @@ protected:
         mkcValue = playlistURL();
         ASSERT_NO_FATAL_FAILURE(open());
         advance(0.5);
-        ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return !screen->hud().isVisible(); }));
         window->layoutTreeIfNeeded();
     }
     std::shared_ptr<UITableView> table() const { return screen->myTableView.lock(); }
@@ -154,13 +159,13 @@ TEST_F(MyTvScreenTest, DefaultPlaylistLoadsHalfASecondAfterLoadingWithTheHUDUp)
     apkEnabled = true;
     open();
     EXPECT_FALSE(screen->presentedViewController()) << "no alert with the switch on";
-    EXPECT_TRUE(ProgressHUD::isVisible());
+    EXPECT_TRUE(screen->hud().isVisible());
     mkcValue = playlistURL(); // read when the timer fires, not when the screen loads
     advance(0.4);
     EXPECT_TRUE(screen->channels.empty());
     advance(0.1);
-    EXPECT_TRUE(ProgressHUD::isVisible()) << "up while the playlist is fetched";
-    ASSERT_TRUE(waitFor([] { return !ProgressHUD::isVisible(); }));
+    EXPECT_TRUE(screen->hud().isVisible()) << "up while the playlist is fetched";
+    ASSERT_TRUE(waitFor([&] { return !screen->hud().isVisible(); }));
 
     EXPECT_EQ(shownNames(), kNames);
     ASSERT_EQ(screen->channels.size(), 3u);
@@ -202,9 +207,43 @@ TEST_F(MyTvScreenTest, TheAlertLoadsATypedLinkAndAnEmptyOneLoadsNothing)
             ASSERT_TRUE(waitFor([&] { return !screen->channels.empty(); }));
         }
         EXPECT_EQ(shownNames(), typed ? kNames : QStringList());
-        EXPECT_FALSE(ProgressHUD::isVisible());
+        EXPECT_FALSE(screen->hud().isVisible());
         EXPECT_TRUE(Console::lines().contains("number called "));
     }
+}
+
+// A playlist server that never answers: the spinner is drawn on the live-TV tab only, and when
+// the loader gives up at its bound it makes way for a message there.
+TEST_F(MyTvScreenTest, ASilentPlaylistServerKeepsTheSpinnerToItsTabUntilTheLoaderGivesUp)
+{
+    PlaylistLoader::Limits limits;
+    limits.timeoutMilliseconds = 1500;
+    PlaylistLoader::setLimitsForTesting(limits);
+    SilentServer silent;
+    apkEnabled = true;
+    mkcValue = silent.url() + "/list.m3u";
+    auto tabs = showAppTabs(4);
+    ASSERT_TRUE(tabs);
+    screen = std::dynamic_pointer_cast<MyTvViewController>(tabs->selectedViewController());
+    ASSERT_TRUE(screen);
+    advance(0.5);
+    ASSERT_TRUE(waitFor([&] { return silent.received.contains("GET /list.m3u"); }));
+    EXPECT_TRUE(isDrawn(*window, "hud")) << "the spinner on the live-TV tab";
+
+    tabs->setSelectedIndex(5);
+    settle();
+    EXPECT_FALSE(isDrawn(*window, "hud")) << "another tab while the playlist loads";
+    EXPECT_TRUE(screen->hud().isVisible() && screen->hud().text().isEmpty()) << "still waiting";
+    ASSERT_TRUE(waitFor([&] { return !screen->hud().text().isEmpty(); }, 30)) << "the loader's bound ended it";
+    settle();
+    EXPECT_FALSE(isDrawn(*window, "hud")) << "nor the message";
+
+    tabs->setSelectedIndex(4);
+    settle();
+    EXPECT_TRUE(drawnTexts(*window).contains(MyTvViewController::noChannelsText()));
+    EXPECT_EQ(Console::lines().filter("Live TV: no channels were loaded from the playlist link").size(), 1);
+    EXPECT_FALSE(Console::lines().join("\n").contains(silent.url())) << "the link may hold a password";
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 0);
 }
 
 TEST_F(MyTvScreenTest, APickServesItsURLAloneThenPlaysAndCastsTheLocalURL)
@@ -308,7 +347,7 @@ TEST_F(MyTvScreenTest, TheTVIsGivenTheAddressThatReachesIt)
         selectedDevice = tv;
         open();
         advance(0.5);
-        ASSERT_TRUE(waitFor([&] { return !ProgressHUD::isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return !screen->hud().isVisible(); }));
         Console::clear();
         window->layoutTreeIfNeeded();
         window->tapView(table()->cellForRowAtIndexPath({0, 1}));
