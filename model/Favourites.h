@@ -16,8 +16,12 @@ inline const QString preferenceKey = QStringLiteral("fav");
 std::optional<QByteArray> encode(const MovieList &stored);
 // Strict: one bad element fails the whole list.
 std::optional<MovieList> decode(const QByteArray &data);
+// The app's reading: the elements that decode, in order; one that does not (a number where text
+// belongs, a missing key) is skipped. None when the data is no property-list array.
+std::optional<MovieList> decodeReadable(const QByteArray &data);
 
-// The list as stored under "fav" (oldest first), or none when it is missing or does not decode.
+// The list as stored under "fav" (oldest first) as far as it reads, or none when it is missing or
+// is no list.
 std::optional<MovieList> stored();
 
 // The reader's rule: on success the list becomes the stored list reversed (newest first) and true
@@ -28,8 +32,11 @@ bool read(MovieList &readerList);
 bool contains(const MovieList &list, const MovieModel &movie);
 
 // Writers take the reader's (newest-first) list, change it in stored order and store it whole.
-// On success the reader's list is updated to match; when encoding or storing fails, "fav" and the
-// list keep their old values and false is returned. A title already in the list is not added again.
+// Stored entries that do not decode are written back unchanged, each after the entry it followed:
+// a write never drops what the app could not read, and "fav" holding something that is no list
+// at all is never replaced. On success the reader's list is updated to match; when encoding or
+// storing fails (or is refused), "fav" and the list keep their old values and false is returned.
+// A title already in the list is not added again.
 bool add(MovieList &readerList, const std::shared_ptr<MovieModel> &movie);
 bool remove(MovieList &readerList, const MovieModel &movie);
 

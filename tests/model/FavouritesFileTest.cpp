@@ -1,6 +1,7 @@
 #include "AppTestCase.h"
 
 #include "model/Favourites.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QFile>
@@ -96,4 +97,65 @@ TEST_F(FavouritesFileTest, ABadValueUnderAnUnknownKeyRefusesTheList)
     nul[at + 2] = '\0';        // a text that could not be written back
     EXPECT_FALSE(Favourites::decode(date));
     EXPECT_FALSE(Favourites::decode(nul));
+}
+
+// One stored favourite the app cannot read costs nothing: the others are shown, and every later
+// write keeps the unreadable one, byte for byte, where it stood among the others.
+TEST_F(FavouritesFileTest, AnUnreadableFavouriteIsSkippedAndKeptThroughEveryWrite)
+{
+    const auto named = [](const QString &title) {
+        auto m = savedFavourites()[0];
+        m->title = title;
+        return m;
+    };
+    const QVariantMap good = named("X")->encoded();
+    const auto with = [&](const QString &key, const QVariant &value) {
+        QVariantMap record = good;
+        record.insert(key, value);
+        return QVariant(record);
+    };
+    QVariantMap lacking = good;
+    lacking.remove("tag");
+    struct Case {
+        const char *name;
+        QVariant record;
+    };
+    const Case cases[] = {
+        {"a number where text belongs", with("title", qint64(7))},
+        {"a missing key", lacking},
+        {"links that are no list", with("lnks", QString("a,b"))},
+        {"an episode that is no list", with("epis", QVariantList{QString("e1")})},
+        {"a text, not a record", QString("X")},
+        {"a newer app's record (a real rate)", with("rate", 7.5)},
+    };
+    auto &defaults = NSUserDefaults::standardUserDefaults();
+    // The bytes under "fav", against the encoding of the list expected there.
+    const auto storedBytes = [&] { return defaults.dataForKey("fav").value_or(QByteArray()); };
+    const auto encoding = [](const QVariantList &list) { return *PropertyList::binaryData(list); };
+    const auto titlesOf = [](const MovieList &list) {
+        QStringList t;
+        for (const auto &m : list)
+            t << m->title;
+        return t;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant a = named("A")->encoded(), b = named("B")->encoded();
+        ASSERT_TRUE(defaults.setObject(*PropertyList::binaryData(QVariantList{a, c.record, b}), "fav"));
+
+        MovieList reader;
+        ASSERT_TRUE(Favourites::read(reader));
+        EXPECT_EQ(titlesOf(reader), (QStringList{"B", "A"}));
+
+        ASSERT_TRUE(Favourites::add(reader, named("C")));
+        EXPECT_EQ(storedBytes(), encoding({a, c.record, b, named("C")->encoded()}));
+        ASSERT_TRUE(Favourites::remove(reader, *named("A")));
+        EXPECT_EQ(storedBytes(), encoding({c.record, b, named("C")->encoded()}));
+        ASSERT_TRUE(Favourites::remove(reader, *named("C")));
+        ASSERT_TRUE(Favourites::remove(reader, *named("B")));
+        EXPECT_EQ(storedBytes(), encoding({c.record})) << "never dropped, even from an empty list";
+        MovieList again;
+        ASSERT_TRUE(Favourites::read(again));
+        EXPECT_TRUE(again.empty());
+    }
 }

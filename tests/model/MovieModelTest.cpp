@@ -134,17 +134,11 @@ TEST_F(MovieModelTest, FavouritesKeepAddingOrderAndReadersShowNewestFirst)
     EXPECT_FALSE(Favourites::contains(reader, *movie("B")));
 }
 
-TEST_F(MovieModelTest, UndecodableFavouritesLeaveReadersAsTheyWere)
+TEST_F(MovieModelTest, FavouritesThatAreNoListLeaveReadersAsTheyWereAndAreNeverWrittenOver)
 {
     MovieList reader;
     ASSERT_TRUE(Favourites::add(reader, movie("A")));
-    QVariantMap lacking = movie("B")->encoded();
-    lacking.remove("tag");
-    QVariantMap wrongType = movie("B")->encoded();
-    wrongType.insert("epis", QVariantList{QString("not a list")});
     const std::vector<QVariant> stored = {
-        QVariant(*PropertyList::binaryData(QVariantList{movie("A")->encoded(), lacking})),
-        QVariant(*PropertyList::binaryData(QVariantList{wrongType})),
         QVariant(*PropertyList::binaryData(movie("A")->encoded())), // a dictionary, not a list
         QVariant(QByteArray("garbage")),
         QVariant(QString("not data")),
@@ -153,6 +147,10 @@ TEST_F(MovieModelTest, UndecodableFavouritesLeaveReadersAsTheyWere)
         NSUserDefaults::standardUserDefaults().setObject(value, "fav");
         MovieList kept = reader;
         EXPECT_FALSE(Favourites::read(kept));
+        EXPECT_EQ(titles(kept), (QStringList{"A"}));
+        EXPECT_FALSE(Favourites::add(kept, movie("B")));
+        EXPECT_FALSE(Favourites::remove(kept, *movie("A")));
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults().objectForKey("fav"), value);
         EXPECT_EQ(titles(kept), (QStringList{"A"}));
     }
 }
