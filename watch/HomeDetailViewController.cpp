@@ -37,6 +37,9 @@
 
 namespace {
 
+// "The favourite could not be saved", in the language of the screen's own texts.
+const char *const kFavouriteNotSaved = "تعذر حفظ المفضلة";
+
 QString quoted(const QString &text)
 {
     QString escaped = text;
@@ -190,15 +193,22 @@ void HomeDetailViewController::loadBanner()
 
 void HomeDetailViewController::favAc(const std::shared_ptr<UIResponder> &)
 {
+    // The star and the mark follow what was stored: a change the preferences could not keep
+    // (a full disk, a folder that cannot be written) is shown as failed and the star stays.
     auto icon = favIcon.lock();
     if (isFavourite()) {
         Console::print("unfavorite");
-        icon->setImage(UIImage::imageNamed(QStringLiteral("starempty")));
-        Favourites::remove(favo, *currentMovie);
+        if (Favourites::remove(favo, *currentMovie))
+            icon->setImage(UIImage::imageNamed(QStringLiteral("starempty")));
+        else
+            ProgressHUD::showError(QString::fromUtf8(kFavouriteNotSaved));
     } else {
         Console::print("favorite");
-        ProgressHUD::showSuccess();
-        icon->setImage(UIImage::imageNamed(QStringLiteral("starfull")));
-        Favourites::add(favo, currentMovie);
+        if (Favourites::add(favo, currentMovie)) {
+            ProgressHUD::showSuccess();
+            icon->setImage(UIImage::imageNamed(QStringLiteral("starfull")));
+        } else {
+            ProgressHUD::showError(QString::fromUtf8(kFavouriteNotSaved));
+        }
     }
 }

@@ -113,16 +113,29 @@ void ProgressHUD::hide()
     takeDown(progress(), fadeSeconds);
 }
 
-void ProgressHUD::showSuccess()
+namespace {
+// Shows the content, then fades it out after the given time unless something else is shown first.
+void showBriefly(HUDView::Content content, const QString &text, double seconds)
 {
     cancelSuccessTimer();
-    present(progress(), HUDView::Content::success);
-    auto timer = NSTimer::timerWithTimeInterval(successDisplaySeconds, false, [](NSTimer &) {
+    present(progress(), content, text);
+    auto timer = NSTimer::timerWithTimeInterval(seconds, false, [](NSTimer &) {
         successTimer().reset();
-        takeDown(progress(), fadeSeconds);
+        takeDown(progress(), ProgressHUD::fadeSeconds);
     });
     successTimer() = timer;
     NSRunLoop::mainRunLoop().addTimer(timer, NSRunLoopCommonModes);
+}
+} // namespace
+
+void ProgressHUD::showSuccess()
+{
+    showBriefly(HUDView::Content::success, {}, successDisplaySeconds);
+}
+
+void ProgressHUD::showError(const QString &text)
+{
+    showBriefly(HUDView::Content::text, text, errorDisplaySeconds);
 }
 
 bool ProgressHUD::isVisible()

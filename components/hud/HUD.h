@@ -21,16 +21,19 @@ public:
 };
 
 // A rounded dark box with a turning spinner; or, after showSuccess, a check mark that stays for a
-// moment and then fades out by itself.
+// moment and then fades out by itself; or, after showError, a text that does the same (a little
+// longer, to be read).
 class ProgressHUD final {
 public:
     static void show();
     static void hide();
     static void showSuccess();
+    static void showError(const QString &text);
     static bool isVisible();
 
     // How long the success mark stays before it fades, and the fade.
     static constexpr double successDisplaySeconds = 1.5;
+    static constexpr double errorDisplaySeconds = 3;
     static constexpr double fadeSeconds = 0.3;
 
     static void resetForTesting();

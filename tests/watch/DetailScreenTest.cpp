@@ -5,6 +5,8 @@
 #include "app/AppDelegate.h"
 #include "components/ads/MobileAds.h"
 #include "components/backend/BackendConfiguration.h"
+#include "components/hud/HUD.h"
+#include "components/hud/HUDView.h"
 #include "components/rating/StarRatingView.h"
 #include "components/spinner/SpinnerButton.h"
 #include "components/trailer/TrailerView.h"
@@ -20,8 +22,13 @@
 #include "platform/ui/controllers/UINavigationController.h"
 #include "platform/ui/controls/UILabel.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/render/UIRenderer.h"
 #include "platform/ui/storyboard/UIStoryboard.h"
 #include "watch/HomeDetailViewController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -149,6 +156,72 @@ TEST_F(DetailScreenTest, StarTogglesTheFavourite)
     detail->favIcon.lock()->sendAction();
     EXPECT_EQ(Console::lines().last(), "unfavorite");
     EXPECT_EQ(detail->favIcon.lock()->image()->qImage(), empty);
+    EXPECT_TRUE(Favourites::stored()->empty());
+}
+
+// The preferences folder cannot be written: a star press says it failed and the star keeps showing
+// what is stored, both ways, and a press once the folder is back works.
+TEST_F(DetailScreenTest, AStarPressThatCannotBeSavedShowsTheFailureAndKeepsTheStar)
+{
+    const QString folder = QFileInfo(NSUserDefaults::storePath()).absolutePath();
+    // A file where the folder belongs (permissions would not stop a test run as root); the
+    // folder and what it holds come back when mended.
+    const auto breakPreferences = [&] {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().rename(folder, folder + ".aside"));
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    };
+    const auto mendPreferences = [&] {
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+    };
+    // The navigation bar as drawn (the star is its right-hand button).
+    const auto bar = [&] { return UIRenderer::renderWindow(window, 1).copy(0, 0, 375, 64); };
+    // The text of the box the HUD draws, empty when none is on screen.
+    const auto hudText = [&] {
+        for (const auto &v : window->subviews())
+            if (auto box = std::dynamic_pointer_cast<HUDView>(v); box && box->alpha() > 0)
+                return box->text();
+        return QString();
+    };
+    const QString notSaved = QString::fromUtf8("تعذر حفظ المفضلة");
+
+    open(film("Harbor", {}));
+    const QImage starEmpty = bar();
+    breakPreferences();
+    detail->favIcon.lock()->sendAction();
+    advance(0.5);
+    EXPECT_TRUE(Console::lines().contains("favorite"));
+    EXPECT_EQ(bar(), starEmpty) << "the star stays empty";
+    EXPECT_EQ(hudText(), notSaved);
+    EXPECT_FALSE(Favourites::stored());
+    advance(ProgressHUD::errorDisplaySeconds + ProgressHUD::fadeSeconds);
+    EXPECT_EQ(hudText(), QString()) << "the message goes by itself";
+
+    mendPreferences();
+    detail->favIcon.lock()->sendAction();
+    advance(0.5);
+    const QImage starFull = bar();
+    EXPECT_NE(starFull, starEmpty);
+    EXPECT_EQ(hudText(), QString()) << "the success mark carries no text";
+    ASSERT_TRUE(Favourites::stored());
+    EXPECT_EQ(Favourites::stored()->size(), 1u);
+    advance(ProgressHUD::successDisplaySeconds + ProgressHUD::fadeSeconds);
+
+    breakPreferences();
+    detail->favIcon.lock()->sendAction();
+    advance(0.5);
+    EXPECT_TRUE(Console::lines().contains("unfavorite"));
+    EXPECT_EQ(bar(), starFull) << "the star stays full: the title is still a favourite";
+    EXPECT_EQ(hudText(), notSaved);
+    mendPreferences();
+    NSUserDefaults::resetStandardUserDefaults();
+    ASSERT_TRUE(Favourites::stored());
+    EXPECT_EQ(Favourites::stored()->front()->title, "Harbor");
+    detail->favIcon.lock()->sendAction();
+    advance(0.5);
+    EXPECT_EQ(bar(), starEmpty) << "and it can be turned off";
     EXPECT_TRUE(Favourites::stored()->empty());
 }
 
