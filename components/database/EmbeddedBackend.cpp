@@ -24,10 +24,17 @@ EmbeddedBackend::EmbeddedBackend(const QString &storeFolder, const QString &samp
             qCWarning(lcDatabase).noquote() << "Database store could not be opened:" << error;
             return;
         }
-        if (!sampleFolder.isEmpty() && SampleCatalogue::needsSeeding(*store_)) {
+        // Damage met while looking (a store that only reads as empty) is repaired first: seeding
+        // over it would replace the catalogue it holds.
+        const bool seeding = !sampleFolder.isEmpty() && SampleCatalogue::needsSeeding(*store_);
+        if (store_->isDamaged()) {
+            recover(QStringLiteral("a damaged block"));
+            return;
+        }
+        if (seeding) {
             if (!SampleCatalogue::seed(*store_, sampleFolder, &error))
                 qCWarning(lcDatabase).noquote() << "Sample catalogue not imported:" << error;
-        } else if (!sampleFolder.isEmpty() && SampleCatalogue::holdsSample(*store_)
+        } else if (!sampleFolder.isEmpty() && SampleCatalogue::holdsSample(*store_, sampleFolder)
                    && SampleCatalogue::completeFiles(sampleFolder, &error) < 0) {
             qCWarning(lcDatabase).noquote() << "Sample files not copied:" << error;
         }
@@ -37,33 +44,53 @@ EmbeddedBackend::EmbeddedBackend(const QString &storeFolder, const QString &samp
 }
 
 // Worker: the store met damage. It is repaired (LevelDB salvages every record it can still
-// read), its indexes rebuilt from the records kept, and the sample catalogue's records it lost
-// imported again; what else it held (suggestions under "Queries") is kept. Said once, plainly.
+// read; a lost CURRENT file is rebuilt from the store's files), never recreated, and its indexes
+// rebuilt from the records kept. A sample catalogue gets the records it lost imported again; a
+// catalogue imported with the tool is kept as it is (the sample never replaces or mixes into
+// it); only a store left with no catalogue at all is seeded again. What else it held
+// (suggestions under "Queries") is kept. Said once, saying what was done.
 void EmbeddedBackend::recover(const QString &why)
 {
     store_.reset();
     QString error;
-    qint64 restored = 0;
+    QString outcome;
     bool ok = EmbeddedStore::repair(storeFolder_, &error);
     if (ok) {
         store_ = EmbeddedStore::open(storeFolder_, &error);
         ok = store_ && store_->rebuildIndexes(&error);
     }
     if (ok && !sampleFolder_.isEmpty()) {
-        if (SampleCatalogue::needsSeeding(*store_))
-            ok = SampleCatalogue::seed(*store_, sampleFolder_, &error);
-        else if (SampleCatalogue::holdsSample(*store_))
-            ok = (restored = SampleCatalogue::restoreMissing(*store_, sampleFolder_, &error)) >= 0
+        qint64 count = 0;
+        if (SampleCatalogue::needsSeeding(*store_)) {
+            ok = !store_->isDamaged() && SampleCatalogue::seed(*store_, sampleFolder_, &error, &count);
+            outcome = QString("no catalogue was left, so the sample catalogue's %1 records were imported "
+                              "again").arg(count);
+        } else if (SampleCatalogue::holdsSample(*store_, sampleFolder_)) {
+            qint64 present = 0;
+            ok = (count = SampleCatalogue::restoreMissing(*store_, sampleFolder_, &error, &present)) >= 0
                 && SampleCatalogue::completeFiles(sampleFolder_, &error) >= 0;
+            outcome = present > 0 || count == 0
+                ? QString("%1 missing catalogue records were imported again").arg(count)
+                : QString("no catalogue records were left, so the sample catalogue's %1 records were "
+                          "imported again").arg(count);
+        } else {
+            store_->forEachRecord([&](const QString &, const QString *, const QJsonValue &) {
+                ++count;
+                return true;
+            });
+            outcome = QString("%1 records were kept; the catalogue was imported with the catalogue tool, "
+                              "so records it lost cannot be imported again").arg(count);
+        }
     }
     ok = ok && !store_->isDamaged();
     if (reportedDamage_)
         return;
     reportedDamage_ = true;
-    if (ok)
+    if (ok && !outcome.isEmpty())
         qCWarning(lcDatabase).noquote()
-            << QString("The catalogue store was damaged (%1). It has been repaired; %2 missing "
-                       "catalogue records were imported again.").arg(why).arg(restored);
+            << QString("The catalogue store was damaged (%1). It has been repaired; %2.").arg(why, outcome);
+    else if (ok)
+        qCWarning(lcDatabase).noquote() << QString("The catalogue store was damaged (%1). It has been repaired.").arg(why);
     else
         qCWarning(lcDatabase).noquote()
             << QString("The catalogue store is damaged (%1) and could not be repaired: %2")

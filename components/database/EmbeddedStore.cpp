@@ -128,10 +128,27 @@ EmbeddedStore::Indexes EmbeddedStore::defaultIndexes()
               QStringLiteral("type")}}};
 }
 
+// LevelDB finds its files through CURRENT. Without it, an open would make a new, empty store and
+// delete every file of the old one as obsolete: a folder that holds store files but no CURRENT is
+// damage, which a repair mends from the files themselves.
+static bool lostItsCurrentFile(const QDir &dir)
+{
+    return !dir.exists(QStringLiteral("CURRENT"))
+        && !dir.entryList({QStringLiteral("*.ldb"), QStringLiteral("*.sst"), QStringLiteral("*.log"),
+                           QStringLiteral("MANIFEST-*")}, QDir::Files).isEmpty();
+}
+
 std::unique_ptr<EmbeddedStore> EmbeddedStore::open(const QString &folder, QString *error,
                                                    Indexes indexes, bool *damaged)
 {
     QDir().mkpath(folder);
+    if (lostItsCurrentFile(QDir(folder))) {
+        if (damaged)
+            *damaged = true;
+        if (error)
+            *error = QStringLiteral("its CURRENT file is missing");
+        return nullptr;
+    }
     std::unique_ptr<EmbeddedStore> store(new EmbeddedStore);
     store->indexes_ = std::move(indexes);
     store->cache_.reset(leveldb::NewLRUCache(64 << 20));

@@ -46,7 +46,9 @@ public:
 
     // Every read verifies checksums and the store runs LevelDB's paranoid checks, so damage is
     // an error, never a silently smaller catalogue. damaged (if given) tells an open that failed
-    // on damage, which repair() may mend, from one that failed otherwise (the store in use).
+    // on damage, which repair() may mend, from one that failed otherwise (the store in use). A
+    // folder whose store files lost their CURRENT file is damage too: it is never opened as a
+    // new store (which would delete the old files).
     static std::unique_ptr<EmbeddedStore> open(const QString &folder, QString *error,
                                                Indexes indexes = defaultIndexes(),
                                                bool *damaged = nullptr);

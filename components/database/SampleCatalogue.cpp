@@ -128,7 +128,7 @@ static bool readBundledCatalogue(const QString &folder, QJsonValue *catalogue, Q
     return true;
 }
 
-qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *error)
+qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *error, qint64 *present)
 {
     QJsonValue catalogue;
     if (!readBundledCatalogue(folder, &catalogue, error))
@@ -158,6 +158,8 @@ qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *erro
             // A record a repair salvaged half of reads as an empty object: also missing.
             if (DatabaseTree::normalized(stored.value).isNull() && DatabaseTree::isValidKey(key))
                 missing.emplace_back(key, DatabaseOrdering::childValue(node, key));
+            else if (present)
+                ++*present;
         }
         if (!missing.empty() && !store.putChildren(it.key(), missing, error))
             return -1;
@@ -212,9 +214,30 @@ bool needsSeeding(const EmbeddedStore &store)
     return store.isEmpty() || store.meta(QLatin1String(kSeedingMark)) == QLatin1String("importing");
 }
 
-bool holdsSample(const EmbeddedStore &store)
+bool holdsSample(EmbeddedStore &store, const QString &folder)
 {
-    return store.meta(QLatin1String(kSeedingMark)) != QLatin1String("replaced");
+    const QString mark = store.meta(QLatin1String(kSeedingMark));
+    if (!mark.isEmpty())
+        return mark != QLatin1String("replaced");
+    QJsonValue catalogue;
+    QString error;
+    if (!readBundledCatalogue(folder, &catalogue, &error))
+        return false; // nothing to tell by, nor to import from
+    const QJsonObject nodes = catalogue.toObject();
+    bool sample = false, anyRecord = false;
+    for (auto it = nodes.begin(); it != nodes.end() && !sample; ++it) {
+        if (!it.value().isObject() && !it.value().isArray())
+            continue;
+        anyRecord = anyRecord || !store.read({it.key()}, {}).value.isNull();
+        for (const QString &key : DatabaseOrdering::childKeys(it.value()))
+            if (!store.read({it.key(), key}, {}).value.isNull()) {
+                sample = true;
+                break;
+            }
+    }
+    sample = sample || !anyRecord;
+    store.setMeta(QLatin1String(kSeedingMark), sample ? QStringLiteral("done") : QStringLiteral("replaced"));
+    return sample;
 }
 
 void markReplaced(EmbeddedStore &store)
@@ -222,14 +245,17 @@ void markReplaced(EmbeddedStore &store)
     store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("replaced"));
 }
 
-bool seed(EmbeddedStore &store, const QString &folder, QString *error)
+bool seed(EmbeddedStore &store, const QString &folder, QString *error, qint64 *imported)
 {
     QJsonValue catalogue;
     if (!readBundledCatalogue(folder, &catalogue, error) || copyFiles(folder, false, error) < 0)
         return false;
     store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("importing"));
-    if (importTree(store, catalogue, error) < 0)
+    const qint64 written = importTree(store, catalogue, error);
+    if (written < 0)
         return false;
+    if (imported)
+        *imported = written;
     store.setMeta(QLatin1String(kSeedingMark), QStringLiteral("done"));
     return true;
 }

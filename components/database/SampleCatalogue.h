@@ -14,8 +14,9 @@ QString placeholderPrefix(); // "mirvo-sample:/"
 // AppHome::path() + "/Sample"
 QString defaultFolder();
 
-// Copies the bundled files into folder and imports the rewritten catalogue into store.
-bool seed(EmbeddedStore &store, const QString &folder, QString *error);
+// Copies the bundled files into folder and imports the rewritten catalogue into store; imported
+// (if given) gets the number of records written.
+bool seed(EmbeddedStore &store, const QString &folder, QString *error, qint64 *imported = nullptr);
 // Whether store should be seeded: it is empty, or a seeding was cut short (the app stopped
 // halfway), which would otherwise leave a partial catalogue for good.
 bool needsSeeding(const EmbeddedStore &store);
@@ -24,10 +25,14 @@ bool needsSeeding(const EmbeddedStore &store);
 int completeFiles(const QString &folder, QString *error);
 // Imports the bundled records that store lacks (after a repair lost some), leaving every
 // record it has, and nodes the sample does not hold ("Queries"), as they are. The number
-// imported, -1 on failure.
-qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *error);
-// Whether store's catalogue is the sample one (not replaced by an import from the tool).
-bool holdsSample(const EmbeddedStore &store);
+// imported, -1 on failure; present (if given) gets the number of the sample's records that were
+// there already.
+qint64 restoreMissing(EmbeddedStore &store, const QString &folder, QString *error, qint64 *present = nullptr);
+// Whether store's catalogue is the sample one (not replaced by an import from the tool), by the
+// mark seeding and importing leave. A store that lost its mark (a repair) holds the sample when it
+// holds any of the sample's records, or no record at all under the sample's nodes (nothing there
+// to keep apart from the sample); the mark is then written again.
+bool holdsSample(EmbeddedStore &store, const QString &folder);
 void markReplaced(EmbeddedStore &store);
 // Every placeholder inside texts of value replaced by folder's file URL.
 QJsonValue rewritten(const QJsonValue &value, const QString &folder);
