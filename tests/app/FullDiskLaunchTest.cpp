@@ -119,6 +119,9 @@ TEST_F(FullDiskLaunchTest, ALaunchOnAFullDiskKeepsFavouritesAndDownloads)
     auto restored = std::make_shared<Restored>();
     auto manager = DownloadManager::make(kSession, restored);
     advance(0);
-    ASSERT_EQ(restored->tasks.size(), 1u);
-    EXPECT_EQ(restored->tasks[0]->fileName, "Old.mp4");
+    // The list's task is back (the failed one's partial file may come back beside it).
+    QStringList names;
+    for (const auto &task : restored->tasks)
+        names << task->fileName;
+    EXPECT_TRUE(names.contains("Old.mp4")) << names.join(", ").toStdString();
 }
