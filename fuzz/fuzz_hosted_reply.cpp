@@ -1,7 +1,7 @@
 // fuzz-links: mirvo_services
 // The hosted service's read replies: any body decodes, with the query's ordering applied, or is
 // refused; never a crash, and within bounded time. The first byte picks the query.
-#include "components/database/HostedReply.h"
+#include "components/database/HostedRead.h"
 
 #include <cstdint>
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     QString error;
-    (void)HostedReply::decodeRead(QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
+    (void)HostedRead::decodeRead(QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
                                                           qsizetype(size - 1)),
                                   params, &error);
     return 0;

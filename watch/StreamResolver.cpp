@@ -1,6 +1,6 @@
 #include "watch/StreamResolver.h"
 
-#include "components/database/Database.h"
+#include "components/net/LocalURL.h"
 #include "components/net/OpenableLink.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSURL.h"

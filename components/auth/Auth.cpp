@@ -1,6 +1,6 @@
 #include "components/auth/Auth.h"
 
-#include "components/database/HostedReply.h"
+#include "components/net/HostedReply.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 

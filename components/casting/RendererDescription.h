@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/database/HostedReply.h"
+#include "components/net/HostedReply.h"
 
 #include <libxml/tree.h>
 

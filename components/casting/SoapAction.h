@@ -2,7 +2,7 @@
 
 #include "RendererDescription.h"
 
-#include "components/database/HostedReply.h"
+#include "components/net/HostedReply.h"
 #include "platform/foundation/NSError.h"
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 // with the bundled sample catalogue on first run) and the hosted service's REST protocol.
 
 #include <QJsonValue>
-#include "components/database/HostedReply.h"
+#include "components/net/HostedReply.h"
 #include "platform/foundation/NSError.h"
 
 #include <QString>
@@ -171,8 +171,3 @@ private:
     DatabaseSettings settings_;
     std::shared_ptr<DatabaseBackend> backend_;
 };
-
-// Whether the app may open url. File URLs are honoured only inside the bundled sample folder
-// (AppHome::path() + "/Sample"), so a catalogue record cannot make the app read other local
-// files; other local forms (no scheme, qrc:) are refused; network URLs are allowed.
-bool isAllowedLocalURL(const QString &url);

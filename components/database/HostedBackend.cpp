@@ -5,7 +5,8 @@
 #include "components/database/DatabaseOrdering.h"
 #include "components/database/DatabaseQueryParams.h"
 #include "components/database/DatabaseTree.h"
-#include "components/database/HostedReply.h"
+#include "components/database/HostedRead.h"
+#include "components/net/HostedReply.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QJsonObject>
@@ -173,7 +174,7 @@ void HostedBackend::get(const std::weak_ptr<State> &weak, const QString &url, co
         // receives the finished snapshot.
         QThreadPool::globalInstance()->start([weak, params, done, fail, body = reply.body] {
             QString error;
-            auto answer = HostedReply::decodeRead(body, params, &error);
+            auto answer = HostedRead::decodeRead(body, params, &error);
             NSRunLoop::dispatchMain([weak, done, fail, error, answer = std::move(answer)] {
                 if (!weak.lock())
                     return;

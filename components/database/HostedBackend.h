@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/database/DatabaseBackend.h"
-#include "components/database/HostedReply.h"
+#include "components/net/HostedReply.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "components/database/DatabaseOrdering.h"
 #include "components/database/DatabaseTree.h"
 #include "components/database/EmbeddedStore.h"
-#include "platform/foundation/AppHome.h"
+#include "components/net/LocalURL.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,7 +25,7 @@ QString placeholderPrefix()
 
 QString defaultFolder()
 {
-    return AppHome::path() + QStringLiteral("/Sample");
+    return sampleFolder();
 }
 
 static QString folderURLPrefix(const QString &folder)
@@ -261,19 +261,3 @@ bool seed(EmbeddedStore &store, const QString &folder, QString *error, qint64 *i
 }
 
 } // namespace SampleCatalogue
-
-bool isAllowedLocalURL(const QString &text)
-{
-    const QUrl url(text);
-    const QString scheme = url.scheme().toLower();
-    const bool local = scheme.isEmpty() || scheme == QLatin1String("file")
-        || scheme == QLatin1String("qrc") || scheme.size() == 1; // "c:" is a drive
-    if (!local)
-        return url.isValid();
-    if (scheme != QLatin1String("file") || !url.isLocalFile())
-        return false;
-    // Resolve "..", symbolic links and the like before comparing folders.
-    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    const QString folder = QFileInfo(SampleCatalogue::defaultFolder()).canonicalFilePath();
-    return !file.isEmpty() && !folder.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
-}

@@ -1,9 +1,9 @@
 #include "components/downloads/DownloadManager.h"
 
-#include "components/database/Database.h"
 #include "components/downloads/DesktopNotification.h"
 #include "components/downloads/DownloadEngine.h"
 #include "components/downloads/DownloadFileName.h"
+#include "components/net/LocalURL.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Console.h"

@@ -1,9 +1,9 @@
 #include "components/httpserver/CastFileServer.h"
 
-#include "components/database/Database.h"
 #include "components/database/SampleCatalogue.h"
 #include "components/httpserver/ByteRange.h"
 #include "components/httpserver/HttpEngine.h"
+#include "components/net/LocalURL.h"
 
 #include <QDir>
 #include <QFile>

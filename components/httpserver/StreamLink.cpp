@@ -1,6 +1,6 @@
 #include "components/httpserver/StreamLink.h"
 
-#include "components/database/Database.h"
+#include "components/net/LocalURL.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "components/imageloader/ImageLoader.h"
 
-#include "components/database/Database.h"
 #include "components/imageloader/ImageDiskCache.h"
+#include "components/net/LocalURL.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,6 +1,6 @@
 #include "components/playlist/PlaylistLoader.h"
 
-#include "components/database/Database.h"
+#include "components/net/LocalURL.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QEventLoop>

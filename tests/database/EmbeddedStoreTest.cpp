@@ -4,6 +4,7 @@
 
 #include "components/database/EmbeddedStore.h"
 #include "components/database/SampleCatalogue.h"
+#include "components/net/LocalURL.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 

@@ -3,6 +3,7 @@
 #include "DatabaseTestSupport.h"
 
 #include "components/database/DatabaseOrdering.h"
+#include "components/net/LocalURL.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,7 @@
-#include "components/database/HostedReply.h"
+#include "components/net/HostedReply.h"
 
-#include "components/database/DatabaseOrdering.h"
-#include "components/database/DatabaseTree.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -106,21 +103,6 @@ void collect(QNetworkReply *reply, const HostedReplyLimits &limits,
         auto done = std::move(c->done);
         done(result);
     });
-}
-
-std::optional<ReadAnswer> decodeRead(const QByteArray &body, const DatabaseQueryParams &params,
-                                     QString *error)
-{
-    ReadAnswer answer;
-    if (!DatabaseTree::parseJson(body, &answer.value, error))
-        return std::nullopt;
-    if (!params.isDefault()) {
-        answer.orderedKeys = DatabaseOrdering::orderedChildKeys(answer.value, params);
-        answer.value = DatabaseOrdering::selectChildren(answer.value, *answer.orderedKeys);
-    } else if (answer.value.isObject() && answer.value.toObject().isEmpty()) {
-        answer.value = QJsonValue();
-    }
-    return answer;
 }
 
 } // namespace HostedReply

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "components/database/DatabaseQueryParams.h"
-
 #include <QByteArray>
-#include <QJsonValue>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QNetworkReply;
 class QNetworkRequest;
@@ -37,15 +32,5 @@ void prepare(QNetworkRequest &request, const HostedReplyLimits &limits);
 // when it has finished or failed. The reply is aborted on failure and deleted afterwards.
 void collect(QNetworkReply *reply, const HostedReplyLimits &limits,
              std::function<void(const HostedReplyResult &)> done);
-
-// A read's answer decoded: the value and, for a query, its children's keys in the query's order
-// (the service's replies carry none). None, with the reason, for a body that is not one JSON
-// value. Runs on any thread.
-struct ReadAnswer {
-    QJsonValue value;
-    std::optional<QStringList> orderedKeys;
-};
-std::optional<ReadAnswer> decodeRead(const QByteArray &body, const DatabaseQueryParams &params,
-                                     QString *error);
 
 } // namespace HostedReply
