@@ -1,13 +1,14 @@
 #include "watch/StreamResolver.h"
 
 #include "components/net/LocalURL.h"
+#include "components/net/NetWorkers.h"
 #include "components/net/OpenableLink.h"
+#include "components/net/PageLoader.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSURL.h"
-#include "platform/foundation/PageLoader.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 std::shared_ptr<StreamResolver> StreamResolver::start(const QStringList &links, StreamPurpose purpose,
                                                       Found found)
@@ -31,6 +32,7 @@ void StreamResolver::cancel()
 {
     finished_ = true;
     found_ = nullptr;
+    stop_->store(true);
     if (loader_) {
         loader_->cancel();
         loader_.reset();
@@ -65,20 +67,23 @@ bool StreamResolver::mayFetch(const QString &link)
     return isOpenableLink(link);
 }
 
-std::optional<NSRange> StreamResolver::firstAccepted(const QString &page, StreamPurpose purpose)
+std::optional<NSRange> StreamResolver::firstAccepted(const QString &page, StreamPurpose purpose,
+                                                     const std::atomic<bool> *stop)
 {
-    for (const NSRange &range : LinkDetector::matches(page)) {
+    std::optional<NSRange> accepted;
+    const bool whole = LinkDetector::enumerate(page, [&](NSRange range) {
         if (range.location < 0 || range.location + range.length > page.size())
-            continue;
+            return true;
         const QString text = page.mid(range.location, range.length);
         if (!accepts(purpose, text))
-            continue;
+            return true;
         // A page may point anywhere; of local files only the sample's own are played.
         if (QUrl(text).isLocalFile() && !isAllowedLocalURL(text))
-            continue;
-        return range;
-    }
-    return std::nullopt;
+            return true;
+        accepted = range;
+        return false;
+    }, stop);
+    return whole ? accepted : std::nullopt;
 }
 
 void StreamResolver::next()
@@ -108,11 +113,14 @@ void StreamResolver::next()
 
 void StreamResolver::searchPage(const QString &page)
 {
-    // Detecting links in a large page takes longer than a frame: it runs on a pool thread.
+    // Detecting links in a large page takes longer than a frame: it runs on a worker thread,
+    // and stops there when the resolution is cancelled.
     std::weak_ptr<StreamResolver> weak = weak_from_this();
     const StreamPurpose purpose = purpose_;
-    (void)QtConcurrent::run([weak, page, purpose] {
-        const std::optional<NSRange> range = firstAccepted(page, purpose);
+    NetWorkers::pool().start([weak, page, purpose, stop = stop_] {
+        const std::optional<NSRange> range = firstAccepted(page, purpose, stop.get());
+        if (stop->load())
+            return;
         NSRunLoop::dispatchMain([weak, page, range] {
             auto self = weak.lock();
             if (!self || self->finished_)

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PageLoader;
 
@@ -18,8 +20,9 @@ enum class StreamPurpose { play, download };
 // order, runs the link detector over each and takes the first link of the first page that names
 // a stream. Each link tried is written to the console first; links that are no URL are skipped
 // silently, links to excluded hosts after their line. The pages load and are searched off the
-// main thread; the search ends at the first accepted link (later pages are never fetched), when
-// the links run out, or at cancel().
+// main thread (never on Qt's global pool); the search ends at the first accepted link (later
+// pages are never fetched), when the links run out, or at cancel(), which also stops a search
+// under way.
 class StreamResolver final : public std::enable_shared_from_this<StreamResolver> {
 public:
     using Found = std::function<void(const QString &page, NSRange range)>;
@@ -36,8 +39,9 @@ public:
     static bool accepts(StreamPurpose purpose, const QString &linkText);
     // Pages are fetched over http and https only, and from the bundled sample's own files.
     static bool mayFetch(const QString &link);
-    // The first accepted link of a page, if any.
-    static std::optional<NSRange> firstAccepted(const QString &page, StreamPurpose purpose);
+    // The first accepted link of a page, if any; none when *stop is set meanwhile.
+    static std::optional<NSRange> firstAccepted(const QString &page, StreamPurpose purpose,
+                                                const std::atomic<bool> *stop = nullptr);
 
 private:
     StreamResolver(const QStringList &links, StreamPurpose purpose, Found found);
@@ -49,5 +53,7 @@ private:
     StreamPurpose purpose_;
     Found found_;
     std::shared_ptr<PageLoader> loader_;
+    // Set by cancel(); the page search on the worker thread looks at it as it goes.
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     bool finished_ = false;
 };

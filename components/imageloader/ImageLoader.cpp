@@ -1,6 +1,7 @@
 #include "components/imageloader/ImageLoader.h"
 
 #include "components/imageloader/ImageDiskCache.h"
+#include "components/net/HostedReply.h"
 #include "components/net/LocalURL.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Assert.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QHash>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QThreadPool>
@@ -26,7 +26,8 @@ constexpr qint64 kDefaultMemoryLimit = 64ll << 20;
 constexpr qint64 kDefaultDiskLimit = 256ll << 20;
 // A poster is a few hundred kilobytes; anything far larger is not something we want to hold.
 constexpr qint64 kMaxDownloadBytes = 32ll << 20;
-constexpr int kTransferTimeoutMs = 30000;
+// A poster that stalls for 30 s, or is not whole after 60 s, is given up.
+constexpr HostedReplyLimits kDownloadLimits{kMaxDownloadBytes, 30, 60};
 constexpr int kWritesBetweenTrims = 64;
 
 enum class Source { Network, Resource, LocalFile, Refused };
@@ -178,22 +179,16 @@ void ImageLoader::Impl::fetchOverNetwork(const QUrl &url, const QString &key, qu
     if (!network)
         network = new QNetworkAccessManager();
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxDownloadBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url, key, gen, size] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+    HostedReply::prepare(request, kDownloadLimits);
+    HostedReply::collect(network->get(request), kDownloadLimits,
+                         [this, url, key, gen, size](const HostedReplyResult &reply) {
+        if (!reply.failure.isEmpty() || reply.status < 200 || reply.status >= 300) {
             finish(key, gen, QImage());
             return;
         }
-        decodeDownloaded(key, keyOf(url), reply->readAll(), gen, size);
+        decodeDownloaded(key, keyOf(url), reply.body, gen, size);
     });
 }
 

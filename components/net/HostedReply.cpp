@@ -2,9 +2,12 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -16,7 +19,8 @@ struct Collecting {
     std::function<void(const HostedReplyResult &)> done;
     QByteArray body;
     QString failure; // set when this side gave up (size, deadline)
-    std::shared_ptr<NSTimer> deadline;
+    std::shared_ptr<NSTimer> deadline; // main thread
+    QTimer *realDeadline = nullptr;    // other threads; a child of the reply
     bool finished = false;
 };
 
@@ -66,15 +70,26 @@ void prepare(QNetworkRequest &request, const HostedReplyLimits &limits)
 void collect(QNetworkReply *reply, const HostedReplyLimits &limits,
              std::function<void(const HostedReplyResult &)> done)
 {
+    reply->setReadBufferSize(kReadBufferBytes);
     auto c = std::make_shared<Collecting>();
     c->reply = reply;
     c->limits = limits;
     c->done = std::move(done);
     std::weak_ptr<Collecting> weak = c;
-    c->deadline = NSTimer::scheduledTimerWithTimeInterval(limits.deadlineSeconds, false, [weak](NSTimer &) {
+    const auto late = [weak] {
         if (const auto c = weak.lock())
             giveUp(c, QStringLiteral("no complete reply within %1 s").arg(c->limits.deadlineSeconds));
-    });
+    };
+    const bool mainThread = reply->thread() == QCoreApplication::instance()->thread();
+    if (limits.deadlineSeconds > 0 && mainThread) {
+        c->deadline = NSTimer::scheduledTimerWithTimeInterval(limits.deadlineSeconds, false,
+                                                              [late](NSTimer &) { late(); });
+    } else if (limits.deadlineSeconds > 0) {
+        c->realDeadline = new QTimer(reply);
+        c->realDeadline->setSingleShot(true);
+        QObject::connect(c->realDeadline, &QTimer::timeout, reply, late);
+        c->realDeadline->start(int(limits.deadlineSeconds * 1000));
+    }
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [c] {
         bool known = false;
         const qint64 length = c->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -87,7 +102,10 @@ void collect(QNetworkReply *reply, const HostedReplyLimits &limits,
             return;
         drain(c);
         c->finished = true;
-        c->deadline->invalidate();
+        if (c->deadline)
+            c->deadline->invalidate();
+        if (c->realDeadline)
+            c->realDeadline->stop();
         c->reply->deleteLater();
         HostedReplyResult result;
         result.status = c->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -96,10 +114,12 @@ void collect(QNetworkReply *reply, const HostedReplyLimits &limits,
         if (result.failure.isEmpty() && c->reply->error() != QNetworkReply::NoError
             && (result.status == 0 || c->reply->error() < QNetworkReply::ContentAccessDenied))
             result.failure = networkErrorName(c->reply->error());
-        if (result.failure.isEmpty())
+        if (result.failure.isEmpty()) {
             result.body = std::move(c->body);
-        else
+            result.contentType = c->reply->rawHeader("Content-Type");
+        } else {
             result.status = 0;
+        }
         auto done = std::move(c->done);
         done(result);
     });

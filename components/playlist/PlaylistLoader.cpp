@@ -1,17 +1,18 @@
 #include "components/playlist/PlaylistLoader.h"
 
+#include "components/net/HostedReply.h"
 #include "components/net/LocalURL.h"
+#include "components/net/NetWorkers.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 std::mutex &limitsMutex()
@@ -41,44 +42,22 @@ QByteArray fetchNetwork(const QUrl &url, const PlaylistLoader::Limits &limits)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(limits.timeoutMilliseconds);
-    QNetworkReply *reply = manager.get(request);
-    QByteArray body;
-    bool failed = false;
-    const auto fail = [&] {
-        failed = true;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limits.maxBytes)
-            fail();
-        else if (length.isValid() && body.isEmpty())
-            body.reserve(qsizetype(length.toLongLong()));
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, [&] {
-        if (failed)
-            return;
-        if (body.size() + reply->bytesAvailable() > limits.maxBytes)
-            return fail();
-        body.append(reply->readAll());
-    });
+    // The timeout bounds a silent server and, as the deadline, one that trickles.
+    const double seconds = limits.timeoutMilliseconds / 1000.0;
+    const HostedReplyLimits bounds{limits.maxBytes, seconds, seconds};
+    HostedReply::prepare(request, bounds);
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The transfer timeout catches a silent server; this one a server that trickles.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] { fail(); });
-    deadline.start(limits.timeoutMilliseconds);
-    if (!reply->isFinished())
+    std::optional<QByteArray> body;
+    bool done = false;
+    HostedReply::collect(manager.get(request), bounds, [&](const HostedReplyResult &reply) {
+        done = true;
+        if (reply.failure.isEmpty() && reply.status < 400)
+            body = reply.body;
+        loop.quit();
+    });
+    if (!done)
         loop.exec();
-    if (!failed && body.size() + reply->bytesAvailable() <= limits.maxBytes)
-        body.append(reply->readAll());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 400)
-        failed = true;
-    delete reply;
-    return failed ? QByteArray() : body;
+    return body.value_or(QByteArray());
 }
 } // namespace
 
@@ -107,7 +86,7 @@ QByteArray PlaylistLoader::fetch(const QUrl &url, const Limits &limits)
 void PlaylistLoader::load(const QUrl &url, Prepare prepare, Completion done)
 {
     const Limits limits = PlaylistLoader::limits();
-    (void)QtConcurrent::run([url, limits, prepare = std::move(prepare), done = std::move(done)]() mutable {
+    NetWorkers::pool().start([url, limits, prepare = std::move(prepare), done = std::move(done)]() mutable {
         auto playlist = std::make_shared<M3UMediaPlaylist>(M3UParser::parse(fetch(url, limits)));
         if (prepare)
             prepare(*playlist);

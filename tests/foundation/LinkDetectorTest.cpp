@@ -30,6 +30,8 @@ TEST(LinkDetectorTest, FindsLinksAsTheyStandInThePage)
         {"upper-case scheme", "HTTP://A.EXAMPLE/V.MP4", {"HTTP://A.EXAMPLE/V.MP4"}},
         {"file link", "<a href=\"file:///home/u/Sample/media/film.mp4\">", {"file:///home/u/Sample/media/film.mp4"}},
         {"arabic path", "http://a.example/فيلم.mp4 نص", {"http://a.example/فيلم.mp4"}},
+        {"piled closing brackets", "http://a.example/(x)))]]!) http://b.example/[y]]", {"http://a.example/(x)", "http://b.example/[y]"}},
+        {"a double dot ends a host run for every start in it", "_www..a_www.b.c _www.d.. www.e..f", {"www.b.c", "www.d"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LinkDetector::matchedTexts(QString::fromUtf8(c.text)), c.links) << c.name;
@@ -42,6 +44,25 @@ TEST(LinkDetectorTest, RangesAreInUtf16CodeUnits)
     const auto found = LinkDetector::matches(text);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], (NSRange{3, 22}));
+}
+
+TEST(LinkDetectorTest, AScanStopsWhenAskedAndOtherwiseWhenTheVisitorHasEnough)
+{
+    const QString text = QString(10000, u' ') + "http://a.example/1.mp4 http://a.example/2.mp4";
+    int visits = 0;
+    const auto count = [&visits](NSRange) {
+        ++visits;
+        return true;
+    };
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(LinkDetector::enumerate(text, count, &stop)) << "stopped before the links";
+    EXPECT_EQ(visits, 0);
+    stop = false;
+    EXPECT_TRUE(LinkDetector::enumerate(text, count, &stop));
+    EXPECT_EQ(visits, 2);
+    visits = 0;
+    EXPECT_TRUE(LinkDetector::enumerate(text, [&visits](NSRange) { return ++visits < 1; }));
+    EXPECT_EQ(visits, 1) << "the visitor ended it at the first link";
 }
 
 TEST(PageTextTest, UsesTheDeclaredEncodingInItsOrder)

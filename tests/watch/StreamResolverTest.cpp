@@ -1,14 +1,16 @@
 #include "AppTestCase.h"
 #include "fixtures/LoopbackHttpServer.h"
 
+#include "components/net/PageLoader.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/PageLoader.h"
 #include "watch/StreamResolver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -132,4 +134,26 @@ TEST_F(StreamResolverTest, OfLocalPagesOnlyTheSampleOnesAreRead)
     const QString other = QUrl::fromLocalFile(home() + "/other.html").toString();
     EXPECT_EQ(resolve({other}, StreamPurpose::play), std::nullopt);
     EXPECT_EQ(resolve({inside}, StreamPurpose::play), stream) << "a page's link to another local file is passed over";
+}
+
+TEST_F(StreamResolverTest, PagesPilingUpBracketsNeitherHoldThePoolPaintingUsesNorOutliveACancel)
+{
+    // Nine presses on pages where a link is followed by 400,000 closing brackets (no stream).
+    server.page("/pile", "<p>http://a.example/x" + QByteArray(400000, ')') + "</p>");
+    server.page("/good", linkPage({"http://cdn.example/good.mp4"}));
+    std::vector<std::shared_ptr<StreamResolver>> presses;
+    for (int i = 0; i < 9; ++i)
+        presses.push_back(StreamResolver::start({server.url("/pile")}, StreamPurpose::play, [](const QString &, NSRange) {}));
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(presses.begin(), presses.end(), [](const auto &r) { return r->isFinished(); });
+    }, 60));
+    EXPECT_EQ(resolve({server.url("/good")}, StreamPurpose::play), QString("http://cdn.example/good.mp4"));
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "nothing of it runs on Qt's global pool";
+
+    // A search that is told to stop gives up its thread without an answer.
+    const QString late = QString(100000, u')') + "http://cdn.example/late.mp4";
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(StreamResolver::firstAccepted(late, StreamPurpose::play, &stop), std::nullopt);
+    stop = false;
+    EXPECT_TRUE(StreamResolver::firstAccepted(late, StreamPurpose::play, &stop).has_value());
 }

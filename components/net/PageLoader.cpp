@@ -1,5 +1,7 @@
-#include "platform/foundation/PageLoader.h"
+#include "components/net/PageLoader.h"
 
+#include "components/net/HostedReply.h"
+#include "components/net/NetWorkers.h"
 #include "platform/foundation/PageText.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -8,13 +10,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 // Lives on the network thread; the main thread only sets `cancelled`.
 struct PageLoader::NetworkJob {
     std::atomic<bool> cancelled{false};
     QNetworkReply *reply = nullptr; // network thread only
-    QByteArray received;            // network thread only
 };
 
 namespace {
@@ -49,22 +50,14 @@ bool isWeb(const QUrl &url)
 
 using Job = std::shared_ptr<PageLoader::NetworkJob>;
 
-// Network thread: ends the job's reply (if it still runs) and hands the result to the loader.
-void endJob(const Job &job, const std::weak_ptr<PageLoader> &loader, PageLoader::Result result,
-            const std::function<void(const std::weak_ptr<PageLoader> &, const PageLoader::Result &)> &deliver)
+// Network thread: closes the job's connection if it is still open. The reply then finishes as
+// any aborted one does (its end is ignored, the job being cancelled) and is deleted. Its signals
+// must not be cut before: Qt's own link from the reply to the connection is one of them, and
+// an abort that cannot reach the connection leaves it open.
+void endJob(const Job &job)
 {
-    QNetworkReply *reply = std::exchange(job->reply, nullptr);
-    if (!reply)
-        return;
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    // Not from inside the reply's own signal: it may still be delivering it.
-    QMetaObject::invokeMethod(reply, [reply] {
+    if (QNetworkReply *reply = std::exchange(job->reply, nullptr))
         reply->abort();
-        reply->deleteLater();
-    }, Qt::QueuedConnection);
-    job->received.clear();
-    if (!job->cancelled)
-        deliver(loader, result);
 }
 
 } // namespace
@@ -103,7 +96,7 @@ void PageLoader::stopNetwork()
     if (!job)
         return;
     job->cancelled = true;
-    QMetaObject::invokeMethod(networkContext(), [job] { endJob(job, {}, {}, nullptr); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(networkContext(), [job] { endJob(job); }, Qt::QueuedConnection);
 }
 
 void PageLoader::start()
@@ -146,40 +139,35 @@ void PageLoader::startNetwork()
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(limits.maxRedirects);
+        // The whole load's deadline is the loader's own, on the main run loop's clock.
+        const HostedReplyLimits bounds{limits.maxBytes, limits.timeoutSeconds, 0};
+        HostedReply::prepare(request, bounds);
         QNetworkReply *reply = networkManager().get(request);
         job->reply = reply;
-        const auto failed = [job, weak, deliver](const QString &error) {
-            endJob(job, weak, {false, {}, error}, deliver);
-        };
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, failed](const QUrl &to) {
-            if (isWeb(to))
+        auto refused = std::make_shared<QString>();
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl &to) {
+            if (isWeb(to)) {
                 emit reply->redirectAllowed();
-            else
-                failed(QStringLiteral("redirect to ") + to.scheme());
+            } else {
+                *refused = QStringLiteral("redirect to ") + to.scheme();
+                // Not from inside the reply's own signal.
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
         });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limits, failed] {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > limits.maxBytes)
-                failed(QStringLiteral("page too large"));
-        });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [job, reply, limits, failed] {
-            job->received += reply->readAll();
-            if (job->received.size() > limits.maxBytes)
-                failed(QStringLiteral("page too large"));
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [job, weak, reply, limits, failed, deliver] {
-            job->received += reply->readAll();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError)
-                return failed(reply->errorString());
-            if (status < 200 || status >= 300)
-                return failed(QStringLiteral("HTTP status ") + QString::number(status));
-            if (job->received.size() > limits.maxBytes)
-                return failed(QStringLiteral("page too large"));
-            const QByteArray bytes = std::exchange(job->received, {});
+        HostedReply::collect(reply, bounds, [job, weak, refused, deliver](const HostedReplyResult &reply) {
+            job->reply = nullptr; // deleted by collect
             if (job->cancelled)
-                return endJob(job, weak, {}, deliver);
-            endJob(job, weak, {true, PageText::decode(bytes, reply->rawHeader("Content-Type")), {}}, deliver);
+                return;
+            Result result;
+            if (!refused->isEmpty())
+                result.error = *refused;
+            else if (!reply.failure.isEmpty())
+                result.error = reply.failure;
+            else if (reply.status < 200 || reply.status >= 300)
+                result.error = QStringLiteral("HTTP status ") + QString::number(reply.status);
+            else
+                result = {true, PageText::decode(reply.body, reply.contentType), {}};
+            deliver(weak, result);
         });
     }, Qt::QueuedConnection);
 }
@@ -189,7 +177,7 @@ void PageLoader::startFile()
     std::weak_ptr<PageLoader> weak = weak_from_this();
     const QString path = url_.toLocalFile();
     const qint64 cap = limits_.maxBytes;
-    (void)QtConcurrent::run([weak, path, cap] {
+    NetWorkers::pool().start([weak, path, cap] {
         QFile file(path);
         Result result;
         if (!file.open(QIODevice::ReadOnly)) {

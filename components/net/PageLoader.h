@@ -10,10 +10,11 @@
 class NSTimer;
 
 // Loads one page as text without blocking the main thread: http and https through the network
-// (on a thread of its own, so not even the page's bytes pass through the main thread), file URLs
-// from disk. The completion runs once, on the main thread, with the text (decoded as PageText
-// gives) or with an error; never after cancel() or after the loader is gone. The caller decides
-// which URLs may be loaded at all; redirects go only to http and https.
+// (on a thread of its own, so not even the page's bytes pass through the main thread, read within
+// the cap as HostedReply reads), file URLs from disk. The completion runs once, on the main
+// thread, with the text (decoded as PageText gives) or with an error; never after cancel() or
+// after the loader is gone. A load that fails, times out or is cancelled closes its connection.
+// The caller decides which URLs may be loaded at all; redirects go only to http and https.
 class PageLoader final : public std::enable_shared_from_this<PageLoader> {
 public:
     struct Limits {
