@@ -1,5 +1,6 @@
 #include "platform/media/AVPlayer.h"
 
+#include "components/net/HostedReply.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -157,6 +158,8 @@ void AVPlayer::openPlaylist(const QUrl &url, int hops)
     request.setTransferTimeout(15000);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network->get(request);
+    // Bounded, so a fast endless list is cut off near its cap instead of filling Qt's buffer.
+    reply->setReadBufferSize(HostedReply::kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, network, [reply] {
         if (reply->bytesAvailable() > kMaxPlainPlaylistBytes)
             reply->abort();

@@ -9,6 +9,7 @@
 #include "components/net/HostedReply.h"
 #include "components/net/PageLoader.h"
 #include "components/playlist/PlaylistLoader.h"
+#include "platform/media/AVPlayer.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -39,6 +40,7 @@ class BoundedReadTest : public AppTestCase {
 protected:
     void TearDown() override
     {
+        AVPlayer::tearDownReleasedPlayers();
         PlaylistLoader::setLimitsForTesting({});
         AppTestCase::TearDown();
     }
@@ -71,6 +73,16 @@ protected:
             });
         };
     }
+    // A channel whose stream is a list: the player reads the list first. It fails quietly (the
+    // URL is then played as it is named), so the close is what the test sees.
+    static Starter channelList()
+    {
+        return [](const QString &url, Download &d) {
+            auto player = AVPlayer::playerWithURL(QUrl(url + QStringLiteral(".m3u8")));
+            d.keep = player;
+            d.done = d.failed = true;
+        };
+    }
     static Starter hosted(const HostedReplyLimits &limits)
     {
         return [limits](const QString &url, Download &d) {
@@ -99,12 +111,13 @@ TEST_F(BoundedReadTest, AFastEndlessReplyStopsNearItsCapAndItsConnectionCloses)
         {"detail page", page(), PageLoader::Limits{}.maxBytes},
         {"playlist", playlist(16 * MB), 16 * MB},
         {"hosted reply", hosted({8 * MB, 30, 120}), 8 * MB},
+        {"playlist inside a channel", channelList(), 64 * 1024},
     };
     for (const Case &c : cases) {
         FloodServer server(FloodServer::endless());
         Download download;
         c.start(server.url(), download);
-        ASSERT_TRUE(waitFor([&] { return server.bytesSent() > 0 || download.done; }, 30)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return server.bytesSent() > 0; }, 30)) << c.name;
         // The main thread is busy (a launch draws its first screens meanwhile) until the sender is
         // held back by the client or has sent far more than the cap.
         QElapsedTimer busy;
