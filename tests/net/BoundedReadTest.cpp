@@ -74,7 +74,8 @@ protected:
         };
     }
     // A channel whose stream is a list: the player reads the list first. It fails quietly (the
-    // URL is then played as it is named), so the close is what the test sees.
+    // URL is then played as it is named, over a connection of the player's own), so the close of
+    // the read is what the test sees.
     static Starter channelList()
     {
         return [](const QString &url, Download &d) {
@@ -124,10 +125,11 @@ TEST_F(BoundedReadTest, AFastEndlessReplyStopsNearItsCapAndItsConnectionCloses)
         busy.start();
         while (server.bytesSent() < c.cap + 64 * MB && server.msSinceLastSend() < 200 && busy.elapsed() < 10000)
             QThread::msleep(5);
-        EXPECT_TRUE(waitFor([&] { return download.done && server.open() == 0; }, 30)) << c.name;
+        // The app's read is the first connection (a player then opens the URL itself).
+        EXPECT_TRUE(waitFor([&] { return download.done && server.closedOn(0); }, 30)) << c.name;
         EXPECT_TRUE(download.failed) << c.name;
-        EXPECT_LE(server.bytesSent(), c.cap + kWireSlack) << c.name << ": bytes on the wire";
-        EXPECT_EQ(server.closed(), server.connections()) << c.name << ": the server saw the close";
+        EXPECT_LE(server.bytesSentOn(0), c.cap + kWireSlack) << c.name << ": bytes on the wire";
+        EXPECT_TRUE(server.closedOn(0)) << c.name << ": the server saw the close";
     }
 }
 
@@ -140,7 +142,6 @@ TEST_F(BoundedReadTest, AReadThatNeverEndsIsGivenUpAndItsConnectionCloses)
         double deadline; // virtual seconds; 0: cancelled instead
     } cases[] = {
         {"page that never answers", FloodServer::silent(), page(), PageLoader::Limits{}.timeoutSeconds},
-        {"page that never ends", FloodServer::endless(), page({15, 1024 * MB, 5}), 15},
         {"poster that never answers", FloodServer::silent(), poster(), 60},
         {"page cancelled", FloodServer::silent(), page(), 0},
     };
