@@ -2,16 +2,19 @@
 
 #include "components/ads/MobileAds.h"
 #include "components/backend/BackendConfiguration.h"
+#include "components/net/HostedReply.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace {
 const QString kAdsDomain = QStringLiteral("MirvoAdsErrorDomain");
 constexpr qint64 kMaxCreativeBytes = 4 * 1024 * 1024;
+// A creative that stalls for 15 s or is not whole after 30 s is no ad.
+constexpr HostedReplyLimits kCreativeLimits{kMaxCreativeBytes, 15, 30};
 
 QNetworkAccessManager &network()
 {
@@ -32,20 +35,14 @@ void fail(const AdCreativeCompletion &completion, long long code, const QString 
 void get(const QUrl &url, std::function<void(const std::optional<QByteArray> &, const QString &)> done)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
-    QNetworkReply *reply = network().get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            done(std::nullopt, reply->errorString());
-            return;
-        }
-        const QByteArray body = reply->read(kMaxCreativeBytes + 1);
-        if (body.size() > kMaxCreativeBytes) {
-            done(std::nullopt, "The ad is too large.");
-            return;
-        }
-        done(body, QString());
+    HostedReply::prepare(request, kCreativeLimits);
+    HostedReply::collect(network().get(request), kCreativeLimits, [done](const HostedReplyResult &reply) {
+        if (!reply.failure.isEmpty())
+            done(std::nullopt, reply.failure);
+        else if (reply.status >= 400)
+            done(std::nullopt, QStringLiteral("HTTP status %1").arg(reply.status));
+        else
+            done(reply.body, QString());
     });
 }
 } // namespace

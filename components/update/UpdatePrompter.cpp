@@ -1,6 +1,7 @@
 #include "components/update/UpdatePrompter.h"
 
 #include "components/backend/BackendConfiguration.h"
+#include "components/net/HostedReply.h"
 #include "components/update/UpdateAlert.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -10,7 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QVersionNumber>
 
 namespace {
@@ -77,13 +78,14 @@ void UpdatePrompter::checkVersion(VersionCheckType type)
     }
     if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
         return;
+    // A version note is a few hundred bytes; one that stalls for 15 s or is not whole after 30 s
+    // is no answer.
+    constexpr HostedReplyLimits limits{64 * 1024, 15, 30};
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
-    QNetworkReply *reply = network().get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, check] {
-        reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError)
-            answer(check, reply->read(64 * 1024));
+    HostedReply::prepare(request, limits);
+    HostedReply::collect(network().get(request), limits, [check](const HostedReplyResult &reply) {
+        if (reply.failure.isEmpty() && reply.status < 400)
+            answer(check, reply.body);
     });
 }
 

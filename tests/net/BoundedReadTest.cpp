@@ -5,10 +5,14 @@
 #include "AppTestCase.h"
 #include "fixtures/FloodServer.h"
 
+#include "components/ads/AdCreativeLoader.h"
+#include "components/ads/MobileAds.h"
 #include "components/imageloader/ImageLoader.h"
 #include "components/net/HostedReply.h"
 #include "components/net/PageLoader.h"
 #include "components/playlist/PlaylistLoader.h"
+#include "components/update/UpdatePrompter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/media/AVPlayer.h"
 
 #include <QElapsedTimer>
@@ -42,6 +46,8 @@ protected:
     {
         AVPlayer::tearDownReleasedPlayers();
         PlaylistLoader::setLimitsForTesting({});
+        MobileAds::resetForTesting();
+        UpdatePrompter::resetForTesting();
         AppTestCase::TearDown();
     }
 
@@ -84,6 +90,27 @@ protected:
             d.done = d.failed = true;
         };
     }
+    Starter adCreative()
+    {
+        return [](const QString &url, Download &d) {
+            MobileAds::sharedInstance().configureWithApplicationID("app-1");
+            NSUserDefaults::standardUserDefaults().setObject(url, "Mirvo.adServerURL");
+            loadAdCreative("unit-1", [&d](const auto &creative, const auto &) {
+                d.done = true;
+                d.failed = !creative;
+            });
+        };
+    }
+    // A failed check is silent: the close of its read is what the test sees.
+    Starter updateCheck()
+    {
+        return [this](const QString &url, Download &d) {
+            NSUserDefaults::standardUserDefaults().setObject(url, "Mirvo.latestVersionURL");
+            UpdatePrompter::sharedInstance().checkVersion(UpdatePrompter::immediately);
+            advance(0);
+            d.done = d.failed = true;
+        };
+    }
     static Starter hosted(const HostedReplyLimits &limits)
     {
         return [limits](const QString &url, Download &d) {
@@ -113,6 +140,8 @@ TEST_F(BoundedReadTest, AFastEndlessReplyStopsNearItsCapAndItsConnectionCloses)
         {"playlist", playlist(16 * MB), 16 * MB},
         {"hosted reply", hosted({8 * MB, 30, 120}), 8 * MB},
         {"playlist inside a channel", channelList(), 64 * 1024},
+        {"ad creative", adCreative(), 4 * MB},
+        {"update check", updateCheck(), 64 * 1024},
     };
     for (const Case &c : cases) {
         FloodServer server(FloodServer::endless());
