@@ -79,18 +79,6 @@ void CategDetailViewController::viewWillAppear(bool animated)
     }
 }
 
-void CategDetailViewController::viewDidAppear(bool animated)
-{
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
-}
-
-void CategDetailViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
-}
-
 long CategDetailViewController::numberOfItemsInSection(UICollectionView &, long)
 {
     return long(movieList.size());

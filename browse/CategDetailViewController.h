@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "browse/WaitedRead.h"
 #include "components/database/Database.h"
 #include "components/hud/ScreenHUD.h"
@@ -19,7 +20,7 @@ class NSNotificationCenter;
 // the view loads, and again on the next appearance when that read failed or went unanswered for
 // WaitedRead::deadlineSeconds (the spinner then gives way to a message); a tap opens the title in
 // the detail screen.
-class CategDetailViewController : public UIViewController,
+class CategDetailViewController : public PortraitOnly<UIViewController>,
                                   public UICollectionViewDataSource,
                                   public UICollectionViewDelegate {
 public:
@@ -37,8 +38,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
     void prepareForSegue(UIStoryboardSegue &segue, const std::shared_ptr<UIResponder> &sender) override;
 

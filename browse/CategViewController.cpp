@@ -52,18 +52,6 @@ void CategViewController::viewDidLoad()
     grid->setCollectionViewLayout(layout);
 }
 
-void CategViewController::viewDidAppear(bool animated)
-{
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
-}
-
-void CategViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
-}
-
 long CategViewController::numberOfItemsInSection(UICollectionView &, long)
 {
     return 10;

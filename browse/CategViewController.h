@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "platform/ui/controllers/UIViewController.h"
 #include "platform/ui/lists/UICollectionView.h"
 
@@ -22,7 +23,7 @@ public:
 
 // The ten fixed categories of the catalogue, one card per row; a tap opens the category's results
 // (CategDetailViewController) with the record child to filter on and the prefix it must begin with.
-class CategViewController : public UIViewController, public UICollectionViewDataSource {
+class CategViewController : public PortraitOnly<UIViewController>, public UICollectionViewDataSource {
 public:
     struct Category {
         QString title;
@@ -39,8 +40,6 @@ public:
     QStringList images;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
     void prepareForSegue(UIStoryboardSegue &segue, const std::shared_ptr<UIResponder> &sender) override;
 

@@ -160,18 +160,6 @@ void HomeViewController::loadBanner()
     banner->loadRequest(AdRequest::request());
 }
 
-void HomeViewController::viewDidAppear(bool animated)
-{
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
-}
-
-void HomeViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
-}
-
 UIStatusBarStyle HomeViewController::preferredStatusBarStyle() const
 {
     return UIStatusBarStyleLightContent;

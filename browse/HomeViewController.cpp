@@ -2,6 +2,7 @@
 
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
+#include "browse/PrefixQuery.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,17 +21,6 @@ constexpr int kPageSize = 20;
 // request for the same cursor (a failure frees it at once; this covers a read the database
 // dropped, as when it is closed).
 constexpr double kPendingPageExpirySeconds = 15.0;
-
-// The records of a snapshot's children, in the order the client delivers them; records that are
-// not movie records are skipped.
-MovieList moviesOf(const DataSnapshot &snapshot)
-{
-    MovieList movies;
-    for (const DataSnapshot &child : snapshot.children())
-        if (auto movie = MovieModel::fromRecord(child.value(), child.key()))
-            movies.push_back(std::move(movie));
-    return movies;
-}
 
 // The values of "Banner"/"movies": a dictionary of records, or a list when the service turned an
 // index-keyed dictionary into one.
@@ -168,7 +158,7 @@ void HomeViewController::loadMore()
 
 void HomeViewController::parseHomePage(const DataSnapshot &snapshot)
 {
-    MovieList page = moviesOf(snapshot);
+    MovieList page = moviesOfSnapshot(snapshot);
     const auto children = snapshot.children();
     if (!children.empty())
         keyy = children.front().key();
@@ -188,7 +178,7 @@ void HomeViewController::parseNextPage(const DataSnapshot &snapshot)
         return;
     const QString cursor = keyy;
     const size_t before = movieArray.size();
-    for (auto &movie : moviesOf(snapshot)) {
+    for (auto &movie : moviesOfSnapshot(snapshot)) {
         // The end bound includes the cursor: its record is already the list's last "Home" title.
         // Matching by key (rather than dropping the page's last title) loses nothing when the
         // cursor's record was removed meanwhile or could not be read.

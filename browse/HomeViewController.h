@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "components/casting/CastingClient.h"
 #include "components/database/Database.h"
 #include "components/hud/ScreenHUD.h"
@@ -25,7 +26,7 @@ class UIBarButtonItem;
 // Loading and paging live in HomeViewController.cpp, the grid (cells, sizes, display triggers,
 // opening a title, peek, banner, orientation, status bar) in HomeViewController+Grid.cpp, the
 // cast button and device discovery in HomeViewController+Cast.cpp.
-class HomeViewController : public UIViewController,
+class HomeViewController : public PortraitOnly<UIViewController>,
                            public UICollectionViewDataSource,
                            public UICollectionViewDelegateFlowLayout,
                            public UIViewControllerPreviewingDelegate,
@@ -71,8 +72,6 @@ public:
     void previewingContextCommitViewController(UIViewControllerPreviewing &context,
                                                std::shared_ptr<UIViewController> vc) override;
 
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override;
 
     void loadBanner();

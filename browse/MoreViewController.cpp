@@ -28,18 +28,6 @@ void MoreViewController::viewDidLoad()
     ref = Database::database()->reference();
 }
 
-void MoreViewController::viewDidAppear(bool animated)
-{
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
-}
-
-void MoreViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
-}
-
 QString MoreViewController::encodeQueryComponent(const QString &text)
 {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding("!$&'()*+,;=:@/?"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "components/database/Database.h"
 #include "platform/ui/controllers/UIViewController.h"
 
@@ -11,13 +12,11 @@ class CardAlertController;
 
 // The More screen: recommends the app through the messaging app and sends suggestions, which
 // land in the database under "Queries" with this installation's push registration token.
-class MoreViewController : public UIViewController {
+class MoreViewController : public PortraitOnly<UIViewController> {
 public:
     DatabaseReference ref;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     void shareApp(const std::shared_ptr<UIResponder> &sender);
     void sendQuery(const std::shared_ptr<UIResponder> &sender);

@@ -182,18 +182,6 @@ void SearchViewController::prepareForSegue(UIStoryboardSegue &segue, const std::
         detail->currentMovie = currenty;
 }
 
-void SearchViewController::viewDidAppear(bool animated)
-{
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
-}
-
-void SearchViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
-}
-
 MIRVO_REGISTER_CLASS(SearchViewController, UIViewController)
 {
     cls.outlet("emptyLabel", &SearchViewController::emptyLabel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "browse/NameFilter.h"
 #include "browse/WaitedRead.h"
 #include "components/database/Database.h"
@@ -21,7 +22,7 @@ class UILabel;
 // A lookup that fails or goes unanswered for WaitedRead::deadlineSeconds ends its spinner with a
 // passing message (the next pick asks again); a failed "Names" read is asked again on the next
 // appearance.
-class SearchViewController : public UIViewController,
+class SearchViewController : public PortraitOnly<UIViewController>,
                              public UISearchBarDelegate,
                              public UITableViewDataSource,
                              public UITableViewDelegate {
@@ -38,8 +39,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
     void prepareForSegue(UIStoryboardSegue &segue, const std::shared_ptr<UIResponder> &sender) override;
 

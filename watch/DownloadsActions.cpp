@@ -88,13 +88,7 @@ void DownloadsViewController::playDownloadedFile()
         return;
     player = AVPlayer::playerWithURL(QUrl::fromLocalFile(*path));
     player->setAllowsExternalPlayback(true);
-    auto playerController = std::make_shared<AVPlayerViewController>();
-    playerController->setPlayer(player);
-    std::weak_ptr<AVPlayerViewController> weakController = playerController;
-    presentViewController(playerController, true, [weakController] {
-        if (auto c = weakController.lock(); c && c->player())
-            c->player()->play();
-    });
+    AVPlayerViewController::presentPlaying(*this, player);
 }
 
 void DownloadsViewController::confirmDeleteDownloadedFile()

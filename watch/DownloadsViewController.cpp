@@ -85,17 +85,10 @@ void DownloadsViewController::viewWillAppear(bool animated)
 
 void DownloadsViewController::viewDidAppear(bool animated)
 {
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
+    PortraitOnly::viewDidAppear(animated);
     auto tabs = tabBarController();
     if (tabs && tabs->viewControllers().size() > 3)
         tabs->viewControllers()[3]->tabBarItem()->setBadgeValue(std::nullopt);
-}
-
-void DownloadsViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
 }
 
 bool DownloadsViewController::isOnScreen() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "components/downloads/DownloadManager.h"
 #include "model/MovieModel.h"
 #include "platform/foundation/NSFileManager.h"
@@ -46,7 +47,7 @@ public:
 
 // The downloads screen (first screen of the navigation controller at tab index 3): favourites,
 // finished files and running downloads in one grid, and the owner of the app's download manager.
-class DownloadsViewController : public UIViewController,
+class DownloadsViewController : public PortraitOnly<UIViewController>,
                                 public UICollectionViewDataSource,
                                 public UICollectionViewDelegateFlowLayout,
                                 public DownloadManagerDelegate {
@@ -84,7 +85,6 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
     void prepareForSegue(UIStoryboardSegue &segue, const std::shared_ptr<UIResponder> &sender) override;
 

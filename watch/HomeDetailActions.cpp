@@ -196,10 +196,7 @@ void HomeDetailViewController::playResolvedLink(const QString &page, NSRange ran
     const auto url = NSURL::URLWithString(text);
     player = AVPlayer::playerWithURL(url ? url->qUrl() : QUrl());
     player->setAllowsExternalPlayback(true);
-    auto controller = std::make_shared<AVPlayerViewController>();
-    controller->setPlayer(player);
-    auto played = player;
-    presentViewController(controller, true, [played] { played->play(); });
+    AVPlayerViewController::presentPlaying(*this, player);
 }
 
 void HomeDetailViewController::playWhenInFront()

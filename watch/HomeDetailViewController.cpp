@@ -156,16 +156,9 @@ void HomeDetailViewController::viewWillAppear(bool animated)
     loadFavourites();
 }
 
-void HomeDetailViewController::viewDidAppear(bool animated)
-{
-    UIViewController::viewDidAppear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskPortrait);
-}
-
 void HomeDetailViewController::viewWillDisappear(bool animated)
 {
-    UIViewController::viewWillDisappear(animated);
-    AppUtility::lockOrientation(UIInterfaceOrientationMaskAll);
+    PortraitOnly::viewWillDisappear(animated);
     // Leaving the screen ends what its watch button looks for: a player would come up over
     // wherever the user went. A screen presented in front of this one (an ad, a sheet, a player)
     // is not leaving it. Downloads go on either way.

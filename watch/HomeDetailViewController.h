@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelperMethods/PortraitOnly.h"
 #include "model/MovieModel.h"
 #include "platform/foundation/LinkDetector.h"
 #include "platform/ui/controllers/UIViewController.h"
@@ -31,7 +32,7 @@ class UIScrollView;
 // star, and the watch and download buttons that resolve the title's page links into a stream.
 // The opener sets currentMovie before the view loads; the record is shared with the opener's
 // list (the film links' shuffle on each appearance is seen there too).
-class HomeDetailViewController : public UIViewController {
+class HomeDetailViewController : public PortraitOnly<UIViewController> {
 public:
     HomeDetailViewController();
     ~HomeDetailViewController() override;
@@ -65,7 +66,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
 

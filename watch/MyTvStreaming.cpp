@@ -89,15 +89,8 @@ void MyTvViewController::didSelectRowAtIndexPath(UITableView &tableView, const N
         player->setAllowsExternalPlayback(true);
     }
     Console::print(ipAD);
-    if (player) {
-        auto playerController = std::make_shared<AVPlayerViewController>();
-        playerController->setPlayer(player);
-        std::weak_ptr<AVPlayerViewController> weakPlayer = playerController;
-        presentViewController(playerController, true, [weakPlayer] {
-            if (auto presented = weakPlayer.lock(); presented && presented->player())
-                presented->player()->play();
-        });
-    }
+    if (player)
+        AVPlayerViewController::presentPlaying(*this, player);
     castVideo(castStreamURL(), channel.name);
 }
 

@@ -52,6 +52,19 @@ AVPlayerViewController::~AVPlayerViewController()
         ticker_->invalidate();
 }
 
+std::shared_ptr<AVPlayerViewController> AVPlayerViewController::presentPlaying(UIViewController &presenter,
+                                                                               const std::shared_ptr<AVPlayer> &player)
+{
+    auto controller = std::make_shared<AVPlayerViewController>();
+    controller->setPlayer(player);
+    std::weak_ptr<AVPlayerViewController> weak = controller;
+    presenter.presentViewController(controller, true, [weak] {
+        if (auto presented = weak.lock(); presented && presented->player())
+            presented->player()->play();
+    });
+    return controller;
+}
+
 void AVPlayerViewController::setPlayer(const std::shared_ptr<AVPlayer> &player)
 {
     player_ = player;

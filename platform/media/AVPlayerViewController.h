@@ -19,6 +19,11 @@ public:
     AVPlayerViewController();
     ~AVPlayerViewController() override;
 
+    // Presents a player screen for `player` over `presenter`, animated, and starts playing once it
+    // is on screen.
+    static std::shared_ptr<AVPlayerViewController> presentPlaying(UIViewController &presenter,
+                                                                  const std::shared_ptr<AVPlayer> &player);
+
     const std::shared_ptr<AVPlayer> &player() const { return player_; }
     void setPlayer(const std::shared_ptr<AVPlayer> &player);
     bool showsPlaybackControls() const { return showsControls_; }

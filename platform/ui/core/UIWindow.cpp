@@ -222,19 +222,10 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         return;
     }
     case UITouchPhase::ended: {
-        auto scroller = std::static_pointer_cast<UIScrollView>(dragScroller_);
-        touchView_.reset();
-        touch_.reset();
-        dragScroller_.reset();
-        cancelPressTimer();
-        if (pressFired_) {
-            pressFired_ = false;
-            if (auto press = std::exchange(press_, nullptr))
-                press->fire(UIGestureRecognizerState::ended, point);
+        UIView::Ptr dragged;
+        if (releaseTouch(point, true, dragged))
             return;
-        }
-        press_.reset();
-        if (scroller) {
+        if (auto scroller = std::static_pointer_cast<UIScrollView>(dragged)) {
             scroller->dragTo(point, now);
             scroller->endDrag(now);
             return;
@@ -257,25 +248,33 @@ void UIWindow::deliver(UITouchPhase phase, CGPoint point)
         return;
     }
     case UITouchPhase::cancelled: {
-        auto scroller = std::static_pointer_cast<UIScrollView>(dragScroller_);
-        touchView_.reset();
-        touch_.reset();
-        dragScroller_.reset();
-        cancelPressTimer();
-        if (pressFired_) {
-            pressFired_ = false;
-            if (auto press = std::exchange(press_, nullptr))
-                press->fire(UIGestureRecognizerState::cancelled, point);
+        UIView::Ptr dragged;
+        if (releaseTouch(point, false, dragged))
             return;
-        }
-        press_.reset();
-        if (scroller)
+        if (auto scroller = std::static_pointer_cast<UIScrollView>(dragged))
             scroller->cancelDrag();
         else if (!touchStoppedGlide_)
             view->touchesCancelled(set, &event);
         return;
     }
     }
+}
+
+// The touch is over, lifted or cancelled: the window lets go of it and of its long press. A long
+// press that had fired gets the end (ended when lifted) and nothing else does: true. Otherwise
+// `scroller` is the scroll view the touch was dragging, if any, for the caller to finish.
+bool UIWindow::releaseTouch(CGPoint point, bool lifted, UIView::Ptr &scroller)
+{
+    scroller = std::exchange(dragScroller_, nullptr);
+    touchView_.reset();
+    touch_.reset();
+    cancelPressTimer();
+    auto press = std::exchange(press_, nullptr);
+    if (!std::exchange(pressFired_, false))
+        return false;
+    if (press)
+        press->fire(lifted ? UIGestureRecognizerState::ended : UIGestureRecognizerState::cancelled, point);
+    return true;
 }
 
 void UIWindow::cancelPressTimer()

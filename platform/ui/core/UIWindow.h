@@ -133,4 +133,5 @@ private:
     bool pressFired_ = false;
     void cancelPressTimer();
     void pressHeld();
+    bool releaseTouch(CGPoint point, bool lifted, UIView::Ptr &scroller);
 };
