@@ -13,7 +13,9 @@
 //
 // Counters are in milliseconds (frames) and megabytes (RSS). Each frame is measured twice: wall
 // time, and the main thread's own CPU time ("cpu_"), which a machine shared with other work
-// inflates far less; the goals are about the main thread's work.
+// inflates far less; the goals are about the main thread's work. "main_thread_sleeps" counts the
+// main thread's waits on other threads inside frames. MIRVO_BENCH_SLOW_MS=n lists every frame
+// whose CPU time reached n ms with its phases, page faults, waits and preemptions.
 #include "app/AppDelegate.h"
 #include "app/DesktopEnvironment.h"
 #include "browse/HomeViewController.h"
@@ -162,6 +164,10 @@ public:
 
     struct Cost {
         double wall, cpu;
+        // Where the main thread's time went: page faults, waits, preemptions; and which phase.
+        long minorFaults, waits, preempted;
+        double scrollMs, turnMs, layoutMs, paintMs;
+        double offset;
     };
     // One frame: scroll, the run loop's turn, layout, paint. Answers its cost in ms.
     Cost frame(CGFloat dy = 0)
@@ -169,13 +175,23 @@ public:
         QElapsedTimer timer;
         timer.start();
         const double cpu0 = threadCpuMs();
+        rusage u0{};
+        getrusage(RUSAGE_THREAD, &u0);
         if (dy != 0)
             grid_->scrollByWheel(0, dy);
+        const double t1 = threadCpuMs();
         clock_->advance(kFrame);
+        const double t2 = threadCpuMs();
         window_->layoutIfNeeded();
+        const double t3 = threadCpuMs();
         renderer_.render(window_, 2);
         benchmark::DoNotOptimize(renderer_.frame().constBits());
-        return {double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
+        const double t4 = threadCpuMs();
+        rusage u1{};
+        getrusage(RUSAGE_THREAD, &u1);
+        return {double(timer.nsecsElapsed()) / 1e6, t4 - cpu0, u1.ru_minflt - u0.ru_minflt,
+                u1.ru_nvcsw - u0.ru_nvcsw, u1.ru_nivcsw - u0.ru_nivcsw, t1 - cpu0, t2 - t1, t3 - t2, t4 - t3,
+                grid_->contentOffset().y};
     }
     bool atEnd() const { return grid_->contentOffset().y >= grid_->maximumContentOffset().y; }
     // Decodes every poster into the memory cache (real time: the loader's threads).
@@ -211,11 +227,27 @@ double percentile(std::vector<double> v, double p)
 
 void report(benchmark::State &state, const std::vector<HomeGrid::Cost> &frames)
 {
+    // MIRVO_BENCH_SLOW_MS=n: every frame whose main-thread CPU passed n ms, with its phases.
+    if (const QByteArray slow = qgetenv("MIRVO_BENCH_SLOW_MS"); !slow.isEmpty())
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto &f = frames[i];
+            if (f.cpu >= slow.toDouble())
+                fprintf(stderr,
+                        "slow frame %zu at %.0f: cpu %.1f ms (scroll %.1f, turn %.1f, layout %.1f, paint %.1f), "
+                        "wall %.1f ms, %ld page faults, %ld waits, %ld preemptions\n",
+                        i, f.offset, f.cpu, f.scrollMs, f.turnMs, f.layoutMs, f.paintMs, f.wall, f.minorFaults,
+                        f.waits, f.preempted);
+        }
     std::vector<double> wall, cpu;
+    double sleeps = 0;
     for (const auto &f : frames) {
         wall.push_back(f.wall);
         cpu.push_back(f.cpu);
+        sleeps += double(f.waits);
     }
+    // Times the main thread slept inside a frame (waiting on another thread): a frame's wall time
+    // then depends on how soon the machine runs that thread, which no CPU profile shows.
+    state.counters["main_thread_sleeps"] = sleeps;
     state.counters["frames"] = double(frames.size());
     state.counters["median_ms"] = percentile(wall, 0.5);
     state.counters["p99_ms"] = percentile(wall, 0.99);
