@@ -7,6 +7,7 @@
 #include "components/database/DatabaseTree.h"
 #include "components/database/HostedRead.h"
 #include "components/net/HostedReply.h"
+#include "components/net/NetWorkers.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QJsonObject>
@@ -171,8 +172,8 @@ void HostedBackend::get(const std::weak_ptr<State> &weak, const QString &url, co
             return;
         }
         // A large reply takes a while to decode and order: off the main thread, which only
-        // receives the finished snapshot.
-        QThreadPool::globalInstance()->start([weak, params, done, fail, body = reply.body] {
+        // receives the finished snapshot, and off Qt's global pool, which painting waits on.
+        NetWorkers::pool().start([weak, params, done, fail, body = reply.body] {
             QString error;
             auto answer = HostedRead::decodeRead(body, params, &error);
             NSRunLoop::dispatchMain([weak, done, fail, error, answer = std::move(answer)] {
