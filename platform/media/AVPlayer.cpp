@@ -205,8 +205,10 @@ void AVPlayer::detach()
     // Not stop(), nor deleting at once: both wait on the main thread for GStreamer to settle,
     // while GStreamer's video sink waits for the main thread to take its first frame (1 s before
     // the picture starts, 0.3 s after). Pausing returns at once; once the pipeline has settled,
-    // with the main thread free to serve the sink, tearing it down is quick.
-    media_->pause();
+    // with the main thread free to serve the sink, tearing it down is quick. Only a playing
+    // pipeline needs it (see setRate for one that has ended).
+    if (media_->playbackState() == QMediaPlayer::PlayingState)
+        media_->pause();
     QObject *owner = owner_;
     settlingOwners().insert(owner);
     QObject::connect(owner, &QObject::destroyed, [owner] { settlingOwners().erase(owner); });
@@ -239,7 +241,10 @@ void AVPlayer::setRate(float rate)
     if (!media_)
         return;
     if (rate_ == 0) {
-        media_->pause();
+        // At its end the Qt player has stopped by itself. Pausing it there would rewind it, a seek
+        // GStreamer's HLS demuxer refuses with a GStreamer-CRITICAL line; play() rewinds instead.
+        if (!(item_ && item_->playedToEnd_))
+            media_->pause();
     } else {
         media_->setPlaybackRate(rate_);
         if (item_ && item_->playedToEnd_) {

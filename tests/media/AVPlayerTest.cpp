@@ -4,6 +4,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AVPlayer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
 class AVPlayerTest : public AppTestCase {};
 
 TEST_F(AVPlayerTest, PlaysToEndAndNotifiesOnlyForItsOwnItem)
@@ -74,4 +81,43 @@ TEST_F(AVPlayerTest, BundledMoviesPlayFromTheCompiledInResources)
         EXPECT_EQ(player->status(), AVPlayerStatusReadyToPlay) << url.toString().toStdString();
         player->pause();
     }
+}
+
+// Closing a stream that has played to its end (the player's Done, then its release) is quiet:
+// pausing an ended HLS stream made Qt rewind it, a seek GStreamer's HLS demuxer refused with a
+// GStreamer-CRITICAL line on the terminal. play() still starts it again from the beginning.
+TEST_F(AVPlayerTest, AnEndedStreamPausesAndClosesWithoutGStreamerComplaints)
+{
+    const QString dir = home() + "/hls";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::copy(":/sample/files/media/hls/seg00.ts", dir + "/seg00.ts"));
+    QFile list(dir + "/index.m3u8");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+               "#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:1.000000,\nseg00.ts\n#EXT-X-ENDLIST\n");
+    list.close();
+
+    // GStreamer writes straight to the process's stderr.
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(captured.handle(), STDERR_FILENO);
+    {
+        auto player = AVPlayer::playerWithURL(QUrl::fromLocalFile(dir + "/index.m3u8"));
+        player->play();
+        EXPECT_TRUE(waitFor([&] { return player->currentItem()->playedToEnd(); }, 20)); // stderr is restored below
+        player->pause();
+        EXPECT_EQ(player->rate(), 0.0f);
+        player->play();
+        EXPECT_FALSE(player->currentItem()->playedToEnd()) << "play() after the end starts again";
+        EXPECT_EQ(player->rate(), 1.0f);
+    }
+    AVPlayer::tearDownReleasedPlayers();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    captured.seek(0); // the writes through stderr moved the shared file offset
+    const QByteArray said = captured.readAll();
+    EXPECT_FALSE(said.contains("CRITICAL")) << said.toStdString();
 }
