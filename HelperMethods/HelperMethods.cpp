@@ -3,7 +3,6 @@
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/NetworkInterfaces.h"
 #include "components/backend/BackendConfiguration.h"
-#include "components/casting/CastingClient.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSError.h"
@@ -173,22 +172,4 @@ std::optional<NSURL> copyFileToDocumentsFolder(const QString &name, const QStrin
 QString optionalErrorDescription(const std::optional<NSError> &error)
 {
     return error ? "Optional(" + error->description() + ")" : QStringLiteral("nil");
-}
-
-void castVideo(const QString &url, const QString &title)
-{
-    Console::print("Cast Video");
-    CastMediaInfo media(NSURL::URLWithString(url), QStringLiteral("video/mp4"));
-    media.title = title;
-    media.description = QString::fromUtf8("تطبيق Mirvo");
-    media.addImage(CastImageInfo(NSURL::URLWithString(BackendConfiguration::shared().value("artworkURL")), 1));
-
-    if (!selectedDevice)
-        return;
-    auto player = selectedDevice->mediaPlayer();
-    if (!player)
-        return;
-    player->playMedia(
-        media, false, [](const CastLaunchObject &) { Console::print("Casting video successfully"); },
-        [](const std::optional<NSError> &error) { Console::print(optionalErrorDescription(error)); });
 }

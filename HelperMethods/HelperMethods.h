@@ -31,7 +31,8 @@ QString fileSizeText(unsigned long long size);
 std::optional<NSURL> copyFileToDocumentsFolder(const QString &name, const QString &resource,
                                                NSError *error = nullptr);
 
-// Plays a video on the TV picked in the device picker, if one is picked.
+// Plays a video on the TV picked in the device picker, if one is picked (a local file as the cast
+// file server's URL, see CastMedia.h).
 void castVideo(const QString &url, const QString &title);
 // The console form of a casting failure's optional error: "Optional(<error>)" or "nil".
 QString optionalErrorDescription(const std::optional<NSError> &error);

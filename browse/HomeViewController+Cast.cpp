@@ -1,9 +1,9 @@
 #include "browse/HomeViewController.h"
 
 #include "HelperMethods/AppGlobals.h"
+#include "HelperMethods/CastMedia.h"
 #include "HelperMethods/HelperMethods.h"
 
-#include "components/backend/BackendConfiguration.h"
 #include "components/castui/DiscoveryManager.h"
 
 #include "platform/foundation/Console.h"
@@ -58,9 +58,9 @@ void HomeViewController::connectableDeviceConnectionSuccess(CastConnectableDevic
 
 void HomeViewController::castSplashImage()
 {
-    const auto &config = BackendConfiguration::shared();
-    const auto splashURL = NSURL::URLWithString(config.value("splashImageURL"));
-    const auto iconURL = NSURL::URLWithString(config.value("splashIconURL"));
+    // The configured addresses, else the bundled artwork served to the TV from this machine.
+    const auto splashURL = NSURL::URLWithString(splashImageURL());
+    const auto iconURL = NSURL::URLWithString(splashIconURL());
     CastMediaInfo media(splashURL, QStringLiteral("image/jpeg"));
     media.title = QStringLiteral("Mirvo");
     media.description = QString::fromUtf8("تطبيق Mirvo");

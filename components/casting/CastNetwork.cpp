@@ -34,7 +34,7 @@ bool networkDiscoveryEnabled()
     return discoveryEnabled;
 }
 
-std::optional<QString> urlHostReaching(const QHostAddress &peer)
+std::optional<QHostAddress> addressReaching(const QHostAddress &peer)
 {
     bool v4 = false;
     const quint32 ip4 = peer.toIPv4Address(&v4);
@@ -70,9 +70,17 @@ std::optional<QString> urlHostReaching(const QHostAddress &peer)
     const QHostAddress local(reinterpret_cast<const sockaddr *>(&from));
     if (local.isNull() || local.isLinkLocal())
         return std::nullopt;
+    return local;
+}
+
+std::optional<QString> urlHostReaching(const QHostAddress &peer)
+{
+    const auto local = addressReaching(peer);
+    if (!local)
+        return std::nullopt;
     bool localV4 = false;
-    local.toIPv4Address(&localV4);
-    return localV4 ? local.toString() : '[' + local.toString() + ']';
+    local->toIPv4Address(&localV4);
+    return localV4 ? local->toString() : '[' + local->toString() + ']';
 }
 
 void ensureGLibMainContext()

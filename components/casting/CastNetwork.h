@@ -21,4 +21,6 @@ bool networkDiscoveryEnabled();
 // machine's loopback, an IPv6 address in brackets. None when there is no route, or only a
 // link-local IPv6 address, which needs a zone that means nothing to the device.
 std::optional<QString> urlHostReaching(const QHostAddress &peer);
+// The same source address itself (loopback for a peer on this machine), or none.
+std::optional<QHostAddress> addressReaching(const QHostAddress &peer);
 } // namespace Casting

@@ -6,13 +6,17 @@
 #include "HelperMethods/NetworkInterfaces.h"
 #include "HelperMethods/UIDeviceDiskSpace.h"
 #include "components/casting/CastingClient.h"
+#include "components/httpserver/CastFileServer.h"
 #include "model/MovieModel.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <map>
 #include <random>
@@ -165,6 +169,8 @@ struct RecordingPlayer : CastMediaPlayer {
 struct FakeDevice : CastConnectableDevice {
     std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
     bool offersPlayer = true;
+    std::optional<QHostAddress> address;
+    std::optional<QHostAddress> networkAddress() const override { return address; }
     QString friendlyName() const override { return "TV"; }
     void connect() override {}
     void disconnect() override {}
@@ -207,6 +213,49 @@ TEST_F(HelpersTest, CastVideoPlaysOnThePickedDevice)
     device->offersPlayer = false;
     castVideo("http://127.0.0.1/a.m3u8", "Live");
     EXPECT_EQ(Console::lines(), QStringList{"Cast Video"});
+}
+
+// A TV cannot open this machine's files: a sample file goes out as the cast file server's URL,
+// with the address this machine reaches the TV from (its Wi-Fi address when the TV has none).
+// Other local files and web URLs go as they are.
+TEST_F(HelpersTest, CastVideoGivesTheTVSampleFilesThroughTheCastFileServer)
+{
+    ASSERT_TRUE(QDir().mkpath(home() + "/Sample/media"));
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically("film bytes", home() + "/Sample/media/my film.mp4"));
+    ASSERT_TRUE(NSFileManager::defaultManager().writeDataAtomically("secret", home() + "/secret.mp4"));
+    const QString sampleFilm = QUrl::fromLocalFile(home() + "/Sample/media/my film.mp4").toString(QUrl::FullyEncoded);
+    const QString outside = QUrl::fromLocalFile(home() + "/secret.mp4").toString(QUrl::FullyEncoded);
+    const QString port = QString::number(CastFileServer::shared().port());
+    setNetworkInterfaceSourceForTesting([] { return std::vector{fakeInterface("en0", "192.0.2.7")}; });
+    struct Case {
+        const char *what;
+        std::optional<QString> tv;
+        QString given, cast;
+    } const cases[] = {
+        {"a sample file, TV on this machine", "127.0.0.1", sampleFilm, "http://127.0.0.1:" + port + "/sample/media/my%20film.mp4"},
+        {"a sample file, TV without an address", std::nullopt, sampleFilm, "http://192.0.2.7:" + port + "/sample/media/my%20film.mp4"},
+        {"a file outside the sample folder", "127.0.0.1", outside, outside},
+        {"a web stream", "127.0.0.1", "http://tv.example/live.m3u8", "http://tv.example/live.m3u8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = std::make_shared<FakeDevice>();
+        if (c.tv)
+            device->address = QHostAddress(*c.tv);
+        selectedDevice = device;
+        Console::clear();
+        castVideo(c.given, "Film");
+        ASSERT_EQ(device->player->played.size(), 1u);
+        ASSERT_TRUE(device->player->played[0].url);
+        EXPECT_EQ(device->player->played[0].url->absoluteString(), c.cast);
+        EXPECT_EQ(Console::lines(), (QStringList{"Cast Video", "Casting video successfully"}));
+    }
+    // What the TV then reads is the film.
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl("http://127.0.0.1:" + port + "/sample/media/my%20film.mp4"))));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->readAll(), "film bytes");
+    setNetworkInterfaceSourceForTesting({});
 }
 
 TEST_F(HelpersTest, ShuffleKeepsTheElementsAndIsUniform)

@@ -4,13 +4,20 @@
 #include "HelperMethods/AppGlobals.h"
 #include "HelperMethods/HelperMethods.h"
 #include "browse/HomeViewController.h"
+#include "components/backend/BackendConfiguration.h"
 #include "components/castui/DiscoveryManager.h"
+#include "components/httpserver/CastFileServer.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Console.h"
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controllers/UIAlertController.h"
 #include "platform/ui/controllers/UIBarButtonItem.h"
 #include "platform/ui/controls/UIButton.h"
 #include "platform/ui/core/UIWindow.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace {
 struct RecordingPlayer : CastMediaPlayer {
@@ -50,6 +57,14 @@ protected:
         seed(homeRecords(4), QJsonObject{{"apk", true}});
         open();
     }
+    // What a client gets for an http URL.
+    QByteArray fetched(const QString &url)
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+        return reply->readAll();
+    }
     // Taps the cast button and then the picker's row with that name.
     void pick(const QString &name)
     {
@@ -85,13 +100,21 @@ TEST_F(CastTest, APickedTVConnectsAndShowsTheSplashOnceReady)
     EXPECT_EQ(Console::lines(), (QStringList{"Device is connected successfully", "Device is Ready", "Display Photo Success"}));
     ASSERT_EQ(tv->player->images.size(), 1u);
     const CastMediaInfo &splash = tv->player->images[0];
-    EXPECT_EQ(splash.url->absoluteString(), "https://mirvo.invalid/cast/splash.jpg");
+    // No address configured: the bundled artwork, served from this machine (the TV has no
+    // network address here, and the machine no Wi-Fi one: 127.0.0.1).
+    const QString served = QString("http://127.0.0.1:%1/bundle/cast/").arg(CastFileServer::shared().port());
+    EXPECT_EQ(splash.url->absoluteString(), served + "splash.jpg");
     EXPECT_EQ(splash.mimeType, "image/jpeg");
     EXPECT_EQ(splash.title, "Mirvo");
     EXPECT_EQ(splash.description, QString::fromUtf8("تطبيق Mirvo"));
     ASSERT_EQ(splash.images.size(), 1u);
     EXPECT_EQ(splash.images[0].type, 1);
-    EXPECT_EQ(splash.images[0].url->absoluteString(), "https://mirvo.invalid/cast/icon.png");
+    EXPECT_EQ(splash.images[0].url->absoluteString(), served + "icon.png");
+    for (const char *name : {"splash.jpg", "icon.png"}) {
+        QFile bundled(QString(":/cast/") + name);
+        ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fetched(served + name), bundled.readAll()) << name;
+    }
 
     // A failed splash and the quiet events print only the failure.
     Console::clear();
@@ -101,6 +124,22 @@ TEST_F(CastTest, APickedTVConnectsAndShowsTheSplashOnceReady)
     tv->delegate()->connectableDeviceConnectionFailed(*tv, "DLNA", std::nullopt);
     EXPECT_EQ(Console::lines(), (QStringList{"Device is Ready", "Optional(Error Domain=Cast Code=716 \"Resource not found\")"}));
     EXPECT_EQ(selectedDevice, tv) << "a lost device stays picked";
+}
+
+// An address configured for the splash and its icon still wins over the bundled artwork.
+TEST_F(CastTest, AConfiguredSplashAddressWins)
+{
+    auto &defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setObject(QString("https://img.example/s.jpg"), BackendConfiguration::overridePrefix + "splashImageURL");
+    defaults.setObject(QString("https://img.example/i.png"), BackendConfiguration::overridePrefix + "splashIconURL");
+    auto tv = std::make_shared<FakeTV>("Living Room TV");
+    DiscoveryManager::sharedManager()->addReceiver(tv);
+    pick("Living Room TV");
+    tv->delegate()->connectableDeviceReady(*tv);
+    ASSERT_EQ(tv->player->images.size(), 1u);
+    EXPECT_EQ(tv->player->images[0].url->absoluteString(), "https://img.example/s.jpg");
+    ASSERT_EQ(tv->player->images[0].images.size(), 1u);
+    EXPECT_EQ(tv->player->images[0].images[0].url->absoluteString(), "https://img.example/i.png");
 }
 
 TEST_F(CastTest, ASecondPickReplacesTheFirstWithoutDisconnectingIt)
