@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -124,11 +123,14 @@ struct HttpEngine::Loop {
     void drain(Connection *c);
 };
 
-QHostAddress HttpRequest::localAddress() const
+namespace {
+QHostAddress socketAddress(int socket, bool peer)
 {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (getsockname(socket, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+    const int failed = peer ? getpeername(socket, reinterpret_cast<sockaddr *>(&storage), &length)
+                            : getsockname(socket, reinterpret_cast<sockaddr *>(&storage), &length);
+    if (failed != 0)
         return {};
     QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
     bool mapped = false;
@@ -137,6 +139,30 @@ QHostAddress HttpRequest::localAddress() const
         return QHostAddress(v4);
     address.setScopeId(QString());
     return address;
+}
+
+std::mutex observerMutex;
+HttpEngine::RequestObserver &requestObserver()
+{
+    static HttpEngine::RequestObserver observer;
+    return observer;
+}
+} // namespace
+
+QHostAddress HttpRequest::localAddress() const
+{
+    return socketAddress(socket, false);
+}
+
+QHostAddress HttpRequest::peerAddress() const
+{
+    return socketAddress(socket, true);
+}
+
+void HttpEngine::setRequestObserverForTesting(RequestObserver observer)
+{
+    std::lock_guard lock(observerMutex);
+    requestObserver() = std::move(observer);
 }
 
 void HttpEngine::Loop::run()
@@ -274,7 +300,13 @@ bool HttpEngine::Loop::serve(Connection *c, const char *data, qsizetype size, qs
             reply.close = true;
             *used = size;
         } else {
-            handler(HttpRequest{head, c->fd}, reply);
+            const HttpRequest request{head, c->fd};
+            {
+                std::lock_guard lock(observerMutex);
+                if (const auto &observe = requestObserver())
+                    observe(head.path().toByteArray(), request.peerAddress());
+            }
+            handler(request, reply);
             reply.close = reply.close || head.closes;
             *used += head.length;
         }
@@ -378,11 +410,6 @@ HttpEngine::~HttpEngine()
 bool HttpEngine::listen(const QHostAddress &address, quint16 port, int *error, QString *reason)
 {
     stop();
-    // sendfile has no MSG_NOSIGNAL: a TV that hangs up during a film must not end the app. As
-    // Qt's own sockets do, a default SIGPIPE is turned into EPIPE for the whole process.
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        signal(SIGPIPE, SIG_IGN);
     auto loop = std::make_unique<Loop>();
     loop->handler = handler_;
     loop->idle = idleMilliseconds_;

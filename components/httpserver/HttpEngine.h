@@ -24,6 +24,8 @@ struct HttpRequest {
     int socket; // the connection, for the address it reached
     // The local address the client's connection reached (IPv4-mapped addresses as IPv4).
     QHostAddress localAddress() const;
+    // The client's address, likewise.
+    QHostAddress peerAddress() const;
 };
 
 // A small HTTP/1.1 server on a thread of its own, built on epoll: one thread serves every
@@ -48,6 +50,11 @@ public:
     void setIdleTimeoutMilliseconds(int milliseconds);
 
     static constexpr int kMaxConnections = 4096;
+
+    // Tests that cannot see the client (a TV) see each request it makes: the path and the
+    // client's address, on the server's thread, before the handler. Empty: none (the default).
+    using RequestObserver = std::function<void(const QByteArray &path, const QHostAddress &peer)>;
+    static void setRequestObserverForTesting(RequestObserver observer);
 
 private:
     struct Loop;
