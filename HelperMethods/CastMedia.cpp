@@ -58,15 +58,13 @@ QString splashIconURL()
 void castVideo(const QString &url, const QString &title)
 {
     Console::print("Cast Video");
-    // Only a picked TV needs the file server's address for a local file.
-    const QString given = selectedDevice ? castableURL(url) : url;
-    CastMediaInfo media(NSURL::URLWithString(given), QStringLiteral("video/mp4"));
-    media.title = title;
-    media.description = QString::fromUtf8("تطبيق Mirvo");
-    media.addImage(CastImageInfo(NSURL::URLWithString(BackendConfiguration::shared().value("artworkURL")), 1));
-
     if (!selectedDevice)
         return;
+    CastMediaInfo media(NSURL::URLWithString(castableURL(url)), QStringLiteral("video/mp4"));
+    media.title = title;
+    media.description = QString::fromUtf8("تطبيق Mirvo");
+    // The TV's thumbnail: a configured address, else the bundled icon the splash shows too.
+    media.addImage(CastImageInfo(NSURL::URLWithString(configuredOrBundled("artworkURL", QStringLiteral(":/cast/icon.png"))), 1));
     auto player = selectedDevice->mediaPlayer();
     if (!player)
         return;
