@@ -1,5 +1,6 @@
 // A glitch label of 300 x 60 points ticking and drawing thirty times a second must cost under
 // 10 % of one core: under 3.3 ms a frame. Reported: the median time of one frame (tick + draw).
+#include "bench/BenchApplication.h"
 #include "platform/ui/core/UIFont.h"
 #include "views/GlitchLabel.h"
 
@@ -10,18 +11,6 @@
 #include <memory>
 
 namespace {
-
-void ensureApplication()
-{
-    static std::unique_ptr<QGuiApplication> app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_glitch";
-        static char *argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
-}
 
 void GlitchLabelFrame(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 //
 // The bracket case draws a frame every 16 ms meanwhile: a large image smoothly scaled, which Qt
 // splits over its global thread pool while the main thread waits for the pieces.
+#include "bench/BenchApplication.h"
 #include "fixtures/FloodServer.h"
 
 #include "components/imageloader/ImageLoader.h"
@@ -40,16 +41,10 @@
 
 namespace {
 
-void ensureApplication()
+// An app home of its own as well, in a temporary folder, for what the app stores meanwhile.
+void ensureApplicationAndHome()
 {
-    static std::unique_ptr<QGuiApplication> app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_net_bounds";
-        static char *argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
+    ensureApplication();
     static QTemporaryDir home;
     AppHome::setPathForTesting(home.path());
 }
@@ -124,7 +119,7 @@ void report(benchmark::State &state, const Watch &watch, const FloodServer *serv
 // Twenty posters at launch, each an endless reply.
 void Posters(benchmark::State &state)
 {
-    ensureApplication();
+    ensureApplicationAndHome();
     for (auto _ : state) {
         ImageLoader::shared().reset();
         FloodServer server(FloodServer::endless("image/png"));
@@ -142,7 +137,7 @@ BENCHMARK(Posters)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The detail screen's page load against an endless page.
 void DetailPage(benchmark::State &state)
 {
-    ensureApplication();
+    ensureApplicationAndHome();
     for (auto _ : state) {
         FloodServer server(FloodServer::endless("text/html"));
         resetPeak();
@@ -157,7 +152,7 @@ BENCHMARK(DetailPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime
 // The live-TV playlist against an endless reply (its cap is 256 MB).
 void Playlist(benchmark::State &state)
 {
-    ensureApplication();
+    ensureApplicationAndHome();
     for (auto _ : state) {
         FloodServer server(FloodServer::endless("audio/x-mpegurl"));
         resetPeak();
@@ -177,7 +172,7 @@ QByteArray bracketPage(qsizetype brackets)
 // Nine watch presses on pages that pile up closing brackets after a link, while frames are drawn.
 void NinePressesOnBracketPages(benchmark::State &state)
 {
-    ensureApplication();
+    ensureApplicationAndHome();
     const QImage poster = [] {
         QImage image(2048, 2048, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::darkCyan);

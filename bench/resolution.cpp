@@ -4,6 +4,7 @@
 // between its ticks, less its interval, is the longest stretch the main thread was busy.
 // Reported: that longest stretch, the 99th percentile, the number of stretches over 16 ms, and
 // the time the whole resolution took.
+#include "bench/BenchApplication.h"
 #include "platform/foundation/RunLoop.h"
 #include "watch/StreamResolver.h"
 
@@ -38,18 +39,6 @@ void report(benchmark::State &state, const char *prefix, std::vector<double> val
     state.counters[p + "max_ms"] = values.empty() ? 0 : values.back();
     state.counters[p + "p99_ms"] = values.empty() ? 0 : values[values.size() * 99 / 100];
     state.counters[p + "over_16ms"] = double(std::count_if(values.begin(), values.end(), [](double v) { return v > 16; }));
-}
-
-void ensureApplication()
-{
-    static std::unique_ptr<QGuiApplication> app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_resolution";
-        static char *argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
 }
 
 // A page like the link hosts serve: about 1 MB of markup and scripts with a few thousand links,

@@ -1,6 +1,9 @@
 #include "platform/foundation/NSBundle.h"
 
+#include "platform/foundation/Assert.h"
+
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,13 +41,24 @@ std::optional<NSURL> NSBundle::URLForResource(const QString &name, const QString
 
 QString NSBundle::localizedStringForKey(const QString &key, const QString &value) const
 {
-    static const QJsonObject table = [] {
-        QFile file(QStringLiteral(":/Localizable.json"));
+    return localizedStringFromTable(QStringLiteral(":/Localizable.json"), key, value);
+}
+
+QString NSBundle::localizedStringFromTable(const QString &tablePath, const QString &key,
+                                           const QString &value)
+{
+    // Each table is read on first use, and only ever on the main thread, where texts are shown.
+    MIRVO_ASSERT_MAIN_THREAD();
+    static QHash<QString, QJsonObject> tables;
+    auto found = tables.constFind(tablePath);
+    if (found == tables.constEnd()) {
+        QJsonObject table;
+        QFile file(tablePath);
         // A string table is a few hundred bytes; anything far larger is not one.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > 256 * 1024)
-            return QJsonObject();
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }();
-    const QJsonValue text = table.value(key);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= 256 * 1024)
+            table = QJsonDocument::fromJson(file.readAll()).object();
+        found = tables.insert(tablePath, table);
+    }
+    const QJsonValue text = found->value(key);
     return text.isString() ? text.toString() : value;
 }

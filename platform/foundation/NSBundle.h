@@ -18,6 +18,10 @@ public:
     // The text the bundle's string table ("Localizable.json": an object of key to text, in the
     // app's language) holds for key; value when the table has no text for it.
     QString localizedStringForKey(const QString &key, const QString &value) const;
+    // The same from another string table of the bundle (such as a component's ":/casting/
+    // Localizable.json"), read once.
+    static QString localizedStringFromTable(const QString &tablePath, const QString &key,
+                                            const QString &value);
 
 private:
     NSBundle() = default;
