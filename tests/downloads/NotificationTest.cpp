@@ -6,6 +6,7 @@
 
 #include "platform/foundation/UNUserNotificationCenter.h"
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
@@ -38,7 +39,10 @@ TEST_F(NotificationTest, GoesToTheDesktopsNotificationService)
     const QString exe = QStandardPaths::findExecutable("dbus-daemon");
     if (exe.isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    daemon.start(exe, {"--session", "--nofork", "--print-address=1"});
+    // Its socket in the program's own temporary folder: the session configuration would leave
+    // a dbus-* folder behind in the system's.
+    daemon.start(exe, {"--session", "--nofork", "--print-address=1",
+                       "--address=unix:tmpdir=" + QDir::tempPath()});
     ASSERT_TRUE(daemon.waitForReadyRead(5000));
     const QByteArray address = daemon.readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
