@@ -229,10 +229,7 @@ TEST_F(CategoryTest, AFailedReadSaysSoAndTheNextVisitAsksAgain)
 TEST_F(CategoryTest, AReadThatNeverAnswersGivesUpAtTheDeadline)
 {
     SilentServer silent;
-    DatabaseSettings settings;
-    settings.backend = DatabaseSettings::Backend::hosted;
-    settings.hostedURL = silent.url();
-    Database::configure(settings);
+    useHostedServerAt(silent.url());
     auto results = openCategory(0);
     ASSERT_TRUE(waitFor([&] { return silent.received.contains("GET /Home.json"); }));
     EXPECT_TRUE(isDrawn(*window, "hud"));

@@ -277,10 +277,7 @@ TEST_F(SearchTest, AFailedOrSilentLookupEndsWithAMessageAndTheNextPickAsksAgain)
 TEST_F(SearchTest, ALookupThatNeverAnswersGivesUpAtTheDeadline)
 {
     SilentServer silent;
-    DatabaseSettings settings;
-    settings.backend = DatabaseSettings::Backend::hosted;
-    settings.hostedURL = silent.url();
-    Database::configure(settings);
+    useHostedServerAt(silent.url());
     openSearch();
     type("black");
     EXPECT_TRUE(tapRow(0));

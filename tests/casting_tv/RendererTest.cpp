@@ -106,21 +106,27 @@ protected:
     }
     void TearDown() override
     {
+        manager.reset();
         resetAppGlobalsForTesting();
         KeyWindowTestCase::TearDown();
     }
 
-    std::shared_ptr<DLNADevice> discover(DiscoveryManager &manager)
+    // Starts discovery and waits for the test renderer, by its friendly name.
+    std::shared_ptr<DLNADevice> discoverTV()
     {
+        manager = std::make_shared<DiscoveryManager>();
+        manager->startDiscovery();
         std::shared_ptr<DLNADevice> found;
         waitFor([&] {
-            for (auto &d : manager.dlna().devices())
+            for (auto &d : manager->dlna().devices())
                 if (d->friendlyName() == kTV)
                     found = d;
             return bool(found);
         }, 30);
         return found;
     }
+
+    std::shared_ptr<DiscoveryManager> manager;
 
     // Asks the renderer for its state again as soon as each answer comes back, until it is the one
     // wanted (the renderer's player changes state on its own time).
@@ -161,9 +167,7 @@ TEST_F(RendererTest, FindsTheRendererConnectsShowsTheSplashAndPlaysAVideo)
 {
     MediaServer server;
     ASSERT_TRUE(server.listening());
-    auto manager = std::make_shared<DiscoveryManager>();
-    manager->startDiscovery();
-    auto device = discover(*manager);
+    auto device = discoverTV();
     ASSERT_TRUE(device) << "the renderer did not appear by its friendly name";
     // No Wi-Fi interface on this side: a live channel is still cast with the address the TV can reach.
     ASSERT_TRUE(device->networkAddress());
@@ -251,9 +255,7 @@ TEST_F(RendererTest, TheAppsOwnCastsReachAndPlayOnTheTV)
     TVRequests tv;
     MediaServer server;
     ASSERT_TRUE(server.listening());
-    auto manager = std::make_shared<DiscoveryManager>();
-    manager->startDiscovery();
-    auto device = discover(*manager);
+    auto device = discoverTV();
     ASSERT_TRUE(device) << "the renderer did not appear by its friendly name";
     const auto casts = [] { return Console::lines().filter("Casting video successfully").size(); };
     const auto castAndPlay = [&](const std::function<void()> &cast, const QString &fetched, const char *what) {

@@ -18,6 +18,24 @@
 #include <QVariantMap>
 
 namespace {
+// A session bus that takes every connection and never answers: a hung daemon.
+struct HungBus {
+    HungBus()
+    {
+        listening = server.listen(dir.path() + "/bus");
+        QObject::connect(&server, &QLocalServer::newConnection, [this] {
+            while (auto *socket = server.nextPendingConnection())
+                held.push_back(socket); // read nothing, answer nothing
+        });
+    }
+    QString address() const { return "unix:path=" + dir.path() + "/bus"; }
+
+    QTemporaryDir dir;
+    QLocalServer server;
+    bool listening = false;
+    std::vector<QLocalSocket *> held;
+};
+
 class NotificationTest : public AppTestCase {
 protected:
     void TearDown() override
@@ -74,15 +92,10 @@ TEST_F(NotificationTest, WithoutTheServiceItIsAConsoleLine)
 // comes once the bus has failed, never from inside show().
 TEST_F(NotificationTest, AHungBusNeverHoldsTheMainThread)
 {
-    QTemporaryDir dir;
-    QLocalServer bus;
-    ASSERT_TRUE(bus.listen(dir.path() + "/bus"));
-    std::vector<QLocalSocket *> held;
-    QObject::connect(&bus, &QLocalServer::newConnection, [&] {
-        while (auto *socket = bus.nextPendingConnection())
-            held.push_back(socket); // read nothing, answer nothing
-    });
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.path() + "/bus"));
+    HungBus bus;
+    ASSERT_TRUE(bus.listening);
+    auto &held = bus.held;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(bus.address()));
     UNUserNotificationCenter::resetForTesting();
 
     DesktopNotification::show("Ok", "Download completed ✅");
@@ -110,17 +123,12 @@ TEST_F(NotificationTest, ChildNotifiesOnAHungBusAndQuits)
 // A hung bus holds neither the notification nor the end of the program.
 TEST_F(NotificationTest, AHungBusDoesNotHoldTheAppsExit)
 {
-    QTemporaryDir dir;
-    QLocalServer bus;
-    ASSERT_TRUE(bus.listen(dir.path() + "/bus"));
-    std::vector<QLocalSocket *> held;
-    QObject::connect(&bus, &QLocalServer::newConnection, [&] {
-        while (auto *socket = bus.nextPendingConnection())
-            held.push_back(socket); // read nothing, answer nothing
-    });
+    HungBus bus;
+    ASSERT_TRUE(bus.listening);
+    auto &held = bus.held;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MIRVO_HUNG_BUS", "unix:path=" + dir.path() + "/bus");
+    env.insert("MIRVO_HUNG_BUS", bus.address());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NotificationTest.ChildNotifiesOnAHungBusAndQuits"});
