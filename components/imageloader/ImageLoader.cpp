@@ -6,6 +6,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/core/SerialPaint.h"
 
 #include <QCache>
 #include <QFile>
@@ -94,8 +95,9 @@ QImage fitted(const QImage &decoded, const Sizing &size)
     const QSize pixels = ImageLoader::scaledSize(decoded.size(), *size);
     if (pixels.isEmpty() || pixels == decoded.size())
         return decoded;
-    return decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The renderer's own scaling, so a fitted poster shows what the decoded one scaled while
+    // drawn would.
+    return SerialPaint::scaledSmoothly(decoded, pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // ":/name", the bundle's own spelling, is no valid URL; it stands for "qrc:/name".

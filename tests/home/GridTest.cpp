@@ -12,9 +12,16 @@
 #include "platform/ui/controllers/UIAlertView.h"
 #include "platform/ui/controllers/UITabBarController.h"
 #include "platform/ui/core/UIWindow.h"
+#include "platform/ui/render/FrameRenderer.h"
 #include "platform/ui/render/UIRenderer.h"
+#include "platform/ui/controls/UIImageView.h"
+#include "views/MovieCell.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "GlobalPoolHold.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 
 TEST(HomeFeedRulesTest, ItemSizes)
 {
@@ -154,4 +161,54 @@ TEST_F(HomeFeedTest, TheStatusBarIsDrawnLightOverTheFeed)
         }
     EXPECT_GT(light, 100) << "the time and battery show in white on the black bar";
     EXPECT_GT(dark, light) << "on a dark bar";
+}
+
+// The feed as the window host paints it, frame by frame, while posters arrive, the first rows grow
+// in and the grid scrolls: no frame hands Qt's thread pool work and waits for it (on a busy machine
+// such a wait held frames for 20-100 ms).
+TEST_F(HomeFeedTest, FramesPaintWithoutWaitingOnQtsPool)
+{
+    QImage poster(342, 513, QImage::Format_RGB32);
+    poster.fill(QColor(30, 140, 200));
+    QPainter(&poster).fillRect(0, 0, 171, 256, QColor(220, 40, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(poster.save(&buffer, "JPG"));
+    LoopbackHttpServer posters;
+    posters.answer = [&](const QByteArray &, const QByteArray &) {
+        return LoopbackHttpServer::Reply(LoopbackHttpServer::ok(jpeg, "image/jpeg"));
+    };
+    QJsonObject records;
+    for (int i = 0; i < 40; ++i)
+        records.insert(homeKey(i), movieRecord(QStringLiteral("Film %1").arg(i),
+                                               {{"poster", posters.url(QStringLiteral("/%1.jpg").arg(i))}}));
+    seed(records, QJsonValue());
+    const auto postersShown = [&] {
+        int shown = 0;
+        for (const auto &cell : grid->visibleCells())
+            if (auto movie = std::dynamic_pointer_cast<MovieCell>(cell); movie && movie->moviePoster->image())
+                ++shown;
+        return shown;
+    };
+    FrameRenderer renderer;
+    const auto frames = [&](int n, CGFloat scrollBy) {
+        for (int i = 0; i < n; ++i) {
+            if (scrollBy != 0)
+                grid->scrollByWheel(0, scrollBy);
+            advance(1.0 / 60);
+            renderer.render(window, 2);
+        }
+    };
+    const auto scenario = [&] {
+        open();
+        frames(6, 0);
+        EXPECT_TRUE(waitFor([&] { return postersShown() >= 4; }));
+        frames(30, 0); // the rest of the entry animation, posters painted
+        frames(30, 48);
+        EXPECT_TRUE(waitFor([&] { return postersShown() >= 4; }));
+        frames(30, -48);
+    };
+    EXPECT_TRUE(runsWithoutGlobalPool(scenario)) << "a frame waited on Qt's thread pool";
+    EXPECT_GE(postersShown(), 4);
 }

@@ -15,6 +15,8 @@
 namespace {
 // Antialiased edges reach a pixel beyond the geometry; two keep rounding out of the question.
 constexpr int kMarginPixels = 2;
+// A partial frame painted in more rectangles than this is painted in their bounding one.
+constexpr int kMostPartialRects = 8;
 
 // A layer's coordinates to its superlayer's, as the renderer places it; none when the layer is
 // seen in perspective (no rectangle bounds what it covers) or turned away.
@@ -167,9 +169,15 @@ QRegion FrameRenderer::render(const std::shared_ptr<UIWindow> &window, double sc
         UIRenderer::paintWindow(p, window, scale);
         region = QRegion(frame_.rect());
     } else if (!region.isEmpty()) {
+        // A rectangle at a time: under a clip of several, every fill and image is blended span by
+        // span, which Qt splits over its thread pool. Many small ones are painted as one.
+        if (region.rectCount() > kMostPartialRects)
+            region = QRegion(region.boundingRect());
         QPainter p(&frame_);
-        p.setClipRegion(region);
-        UIRenderer::paintWindow(p, window, scale);
+        for (const QRect &r : region) {
+            p.setClipRect(r);
+            UIRenderer::paintWindow(p, window, scale);
+        }
     }
     // A tree that cannot be bounded everywhere gives no partial frames until it can.
     full_ = !record(root, scale);

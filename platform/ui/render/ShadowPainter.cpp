@@ -1,5 +1,7 @@
 #include "ShadowPainter.h"
 
+#include "platform/ui/core/SerialPaint.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -47,13 +49,11 @@ namespace {
 void drawBlurred(QPainter &painter, QImage img, QPointF topLeft, const QColor &color, double radiusPixels)
 {
     boxBlurAlpha(img, int(std::lround(radiusPixels / 2)));
-    {
-        QPainter ip(&img);
-        ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        ip.fillRect(img.rect(), color);
-    }
+    SerialPaint::tintInPlace(img, color);
     painter.save();
     painter.resetTransform();
+    // Unfiltered, Qt blends the image directly instead of span by span over its thread pool.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(topLeft, img);
     painter.restore();
 }
@@ -84,7 +84,7 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
         QPainter ip(&img);
         ip.setRenderHint(QPainter::Antialiasing);
         ip.setTransform(world * QTransform::fromTranslate(-box.x(), -box.y()));
-        ip.fillPath(shape.translated(offset), Qt::black);
+        SerialPaint::fillPath(ip, shape.translated(offset), Qt::black);
     }
     drawBlurred(painter, std::move(img), box.topLeft(), color, radius * scale);
 }

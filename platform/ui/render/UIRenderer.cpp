@@ -1,8 +1,10 @@
 #include "UIRenderer.h"
 
+#include "ContentsPainter.h"
 #include "ShadowPainter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/core/CALayer.h"
+#include "platform/ui/core/SerialPaint.h"
 #include "platform/ui/core/UIScreen.h"
 #include "platform/ui/core/UIView.h"
 #include "platform/ui/core/UIWindow.h"
@@ -26,41 +28,6 @@ QPainterPath shapeOf(const CGRect &b, CGFloat radius)
     return path;
 }
 
-// Where an image of size `image` goes in bounds under a content mode.
-QRectF placeContents(const CGRect &b, CGSize image, UIViewContentMode mode)
-{
-    const double bw = b.size.width, bh = b.size.height, iw = image.width, ih = image.height;
-    const double x0 = b.origin.x, y0 = b.origin.y;
-    switch (mode) {
-    case UIViewContentMode::scaleToFill:
-    case UIViewContentMode::redraw:
-        return {x0, y0, bw, bh};
-    case UIViewContentMode::scaleAspectFit:
-    case UIViewContentMode::scaleAspectFill: {
-        if (iw <= 0 || ih <= 0)
-            return {x0, y0, bw, bh};
-        const double s = mode == UIViewContentMode::scaleAspectFit ? std::min(bw / iw, bh / ih)
-                                                                    : std::max(bw / iw, bh / ih);
-        return {x0 + (bw - iw * s) / 2, y0 + (bh - ih * s) / 2, iw * s, ih * s};
-    }
-    default:
-        break;
-    }
-    double x = x0 + (bw - iw) / 2, y = y0 + (bh - ih) / 2;
-    switch (mode) {
-    case UIViewContentMode::top: y = y0; break;
-    case UIViewContentMode::bottom: y = y0 + bh - ih; break;
-    case UIViewContentMode::left: x = x0; break;
-    case UIViewContentMode::right: x = x0 + bw - iw; break;
-    case UIViewContentMode::topLeft: x = x0; y = y0; break;
-    case UIViewContentMode::topRight: x = x0 + bw - iw; y = y0; break;
-    case UIViewContentMode::bottomLeft: x = x0; y = y0 + bh - ih; break;
-    case UIViewContentMode::bottomRight: x = x0 + bw - iw; y = y0 + bh - ih; break;
-    default: break;
-    }
-    return {x, y, iw, ih};
-}
-
 // Fills a 32-bit image on this thread. QImage::fill splits a large image over Qt's thread pool;
 // for the frame-sized images made on every frame that hand-off cost more than the fill itself.
 void fillPixels(QImage &image, QRgb premultiplied)
@@ -70,61 +37,6 @@ void fillPixels(QImage &image, QRgb premultiplied)
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         std::fill(line, line + image.width(), premultiplied);
     }
-}
-
-// Images drawn at another size than their own, resampled once per device size. Resampling a
-// poster smoothly on every frame was most of a scrolling frame's time (Qt splits a large smooth
-// scale over its thread pool, which only adds hand-offs on a busy machine). Per thread: painting
-// happens on the main thread, but a bitmap context may paint elsewhere.
-struct ScaledKey {
-    qint64 image;
-    int width, height;
-    QRgb tint;
-    bool tinted;
-    bool operator==(const ScaledKey &) const = default;
-};
-size_t qHash(const ScaledKey &k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.image, k.width, k.height, k.tint, k.tinted);
-}
-
-QImage tintedCopy(const QImage &image, const QColor &tint)
-{
-    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter tp(&tinted);
-    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tp.fillRect(tinted.rect(), tint);
-    tp.end();
-    return tinted;
-}
-
-const QImage &resampled(const QImage &image, QSize size, const std::optional<QColor> &tint)
-{
-    constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
-    thread_local QCache<ScaledKey, QImage> cache(kCacheBytes);
-    const ScaledKey key{image.cacheKey(), size.width(), size.height(), tint ? tint->rgba() : 0u,
-                        bool(tint)};
-    if (QImage *hit = cache.object(key))
-        return *hit;
-    QImage made = size == image.size()
-                      ? image
-                      : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (tint)
-        made = tintedCopy(made, *tint);
-    made.setDevicePixelRatio(1); // drawn pixel for pixel, whatever the source's ratio
-    auto *entry = new QImage(std::move(made));
-    const qsizetype cost = std::max<qsizetype>(1, entry->sizeInBytes());
-    const QImage *kept = entry;
-    if (!cache.insert(key, entry, cost)) {
-        // Larger than the whole cache: keep the last one aside for this call only.
-        thread_local QImage oversized;
-        oversized = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (tint)
-            oversized = tintedCopy(oversized, *tint);
-        oversized.setDevicePixelRatio(1);
-        return oversized;
-    }
-    return *kept;
 }
 
 // For an image drawn pixel for pixel at a whole device position, where filtering changes nothing.
@@ -154,51 +66,6 @@ public:
 private:
     const QRegion *was_;
 };
-
-void paintContentsImage(QPainter &p, const CALayer &layer, const CGRect &b)
-{
-    const UIImage::Ptr &image = layer.contents();
-    if (!image)
-        return;
-    const QRectF target = placeContents(b, image->size(), layer.contentsGravity());
-    const QImage &source = image->qImage();
-    if (source.isNull() || target.isEmpty())
-        return;
-    const QTransform &world = p.worldTransform();
-    // In motion the device size changes on every frame: a smooth resample per frame and size was
-    // the worst frame's cost (and churned the cache), for frames shown once. The painter's
-    // filtering serves until the layer settles, when its resampled copy is made once.
-    if (movingLayers == 0 && world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0) {
-        // Axis-aligned: draw a copy resampled to the device pixels it covers, unscaled.
-        const QRectF device = world.mapRect(target);
-        const QSize size(std::max(1, int(std::lround(device.width()))),
-                         std::max(1, int(std::lround(device.height()))));
-        const QPointF at(std::round(device.x()), std::round(device.y()));
-        if (size == source.size() && !layer.contentsTint()) {
-            // Already at its device size (a view's own drawing): drawn as it is. Keeping such
-            // images in the resampling cache kept every frame of a redrawn view alive in it.
-            p.save();
-            p.resetTransform();
-            unfiltered(p);
-            p.drawImage(QRectF(at, QSizeF(size)), source, QRectF(source.rect()));
-            p.restore();
-            return;
-        }
-        if (size.width() * size.height() <= 4096 * 4096) {
-            const QImage &drawn = resampled(source, size, layer.contentsTint());
-            p.save();
-            p.resetTransform();
-            unfiltered(p);
-            p.drawImage(at, drawn);
-            p.restore();
-            return;
-        }
-    }
-    if (auto tint = layer.contentsTint())
-        p.drawImage(target, resampled(source, source.size(), tint));
-    else
-        p.drawImage(target, source);
-}
 
 // From a layer's own coordinates to its superlayer's; none when the layer shows nothing (hidden,
 // turned away from the viewer or seen edge-on).
@@ -304,9 +171,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
             mp.setTransform(toImage);
             UIRenderer::paintLayer(mp, *mask);
             mp.end();
-            op.resetTransform();
-            op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            op.drawImage(QPoint(0, 0), shape);
+            SerialPaint::keepWhereOpaque(off, shape);
         }
     }
     p.save();
@@ -336,19 +201,35 @@ void paintBody(QPainter &p, const CALayer &layer, bool withShadow)
                     {layer.shadowOffset().width, layer.shadowOffset().height});
     }
     p.save();
+    // A rounded layer is clipped to its square bounds, its corners put back afterwards: under a
+    // clip path every image and fill is blended span by span, which Qt splits over its thread pool.
+    const bool filled = background && background->color.alpha() > 0;
+    std::optional<SerialPaint::RoundedCorners> corners;
+    if (radius > 0 && (filled || layer.masksToBounds()))
+        corners = SerialPaint::RoundedCorners::keep(p, b.toQt(), radius);
     if (layer.masksToBounds()) {
-        if (radius > 0)
+        if (corners)
+            corners->clip(p);
+        else if (radius > 0)
             p.setClipPath(shapeOf(b, radius), Qt::IntersectClip);
         else
             p.setClipRect(b.toQt(), Qt::IntersectClip);
     }
-    if (background && background->color.alpha() > 0) {
-        if (radius > 0)
+    if (filled) {
+        if (corners)
+            SerialPaint::fillDeviceRect(p, corners->deviceRect(), background->color);
+        else if (radius > 0)
             p.fillPath(shapeOf(b, radius), background->color);
         else
-            p.fillRect(b.toQt(), background->color);
+            SerialPaint::fillRect(p, b.toQt(), background->color);
     }
-    paintContentsImage(p, layer, b);
+    // Unclipped, the contents and sublayers may paint over the corners: only the background is
+    // rounded.
+    if (corners && !layer.masksToBounds()) {
+        corners->restore();
+        corners.reset();
+    }
+    ContentsPainter::paint(p, layer, b, movingLayers > 0);
     layer.paintContents(p);
 
     const auto &subs = layer.sublayers();
@@ -367,6 +248,8 @@ void paintBody(QPainter &p, const CALayer &layer, bool withShadow)
         for (auto *s : sorted)
             UIRenderer::paintLayer(p, *s);
     }
+    if (corners)
+        corners->restore();
     p.restore();
 
     if (layer.borderWidth() > 0 && layer.borderColor().color.alpha() > 0) {
@@ -421,7 +304,7 @@ QRectF extentWithSublayers(const CALayer &layer, const QRectF &sublayers)
     const CGRect b = layer.presentationBounds();
     QRectF extent = b.toQt();
     if (const UIImage::Ptr &image = layer.contents())
-        extent |= placeContents(b, image->size(), layer.contentsGravity());
+        extent |= ContentsPainter::place(b, image->size(), layer.contentsGravity());
     // Clipping to the bounds clips the sublayers and the shadow away.
     if (layer.masksToBounds())
         return extent;
