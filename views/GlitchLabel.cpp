@@ -1,5 +1,6 @@
 #include "views/GlitchLabel.h"
 
+#include "platform/ui/core/SerialPaint.h"
 #include "platform/ui/core/UIGraphics.h"
 #include "platform/ui/core/UIScreen.h"
 #include "views/LightenBlend.h"
@@ -103,11 +104,10 @@ UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) co
         if (tint == rgba)
             return image;
     // The coverage in the colour: what drawing the text in that colour gives.
-    QImage tinted = mask_.coverage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&tinted);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(tinted.rect(), color.qColor());
-    painter.end();
+    QImage tinted = SerialPaint::directlyBlendable(mask_.coverage);
+    if (tinted.format() == QImage::Format_RGB32)
+        tinted.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    SerialPaint::tintInPlace(tinted, color.qColor());
     auto image = std::make_shared<UIImage>(tinted, scale);
     mask_.tinted.emplace_back(rgba, image);
     return image;

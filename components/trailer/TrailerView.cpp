@@ -3,6 +3,7 @@
 #include "components/imageloader/WebImage.h"
 #include "platform/ui/app/UIApplication.h"
 #include "platform/ui/controls/UIImageView.h"
+#include "platform/ui/core/SerialPaint.h"
 #include "platform/ui/core/UIGraphics.h"
 
 #include <QPainter>
@@ -32,8 +33,9 @@ public:
         QPainter &p = c->painter();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 160));
-        p.drawEllipse(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height));
+        QPainterPath disc;
+        disc.addEllipse(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height));
+        SerialPaint::fillPath(p, disc, QColor(0, 0, 0, 160));
         const qreal w = rect.size.width, h = rect.size.height;
         QPainterPath triangle;
         triangle.moveTo(rect.origin.x + w * 0.40, rect.origin.y + h * 0.30);

@@ -1,6 +1,7 @@
 #include "platform/media/AVPlayerLayer.h"
 
 #include "platform/media/AVPlayer.h"
+#include "platform/ui/core/SerialPaint.h"
 
 #include <QPainter>
 
@@ -48,6 +49,7 @@ void AVPlayerLayer::paintContents(QPainter &painter) const
     painter.save();
     painter.setClipRect(bounds().toQt(), Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(videoRect().toQt(), player_->currentFrame());
+    const QImage &frame = player_->currentFrame();
+    SerialPaint::drawImage(painter, videoRect().toQt(), frame, QRectF(frame.rect()));
     painter.restore();
 }

@@ -3,7 +3,11 @@
 #include "GlobalPoolHold.h"
 #include "UITestCase.h"
 
+#include "platform/ui/host/WindowHost.h"
 #include "platform/ui/render/FrameRenderer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -140,6 +144,16 @@ TEST_F(PaintAloneTests, ScenesPaintWithoutWaitingOnQtsPool)
              badge->addSubview(inner);
              w.addSubview(badge);
          }},
+        {"fields with translucent borders",
+         [&](UIWindow &w) {
+             for (const CGFloat radius : {0.0, 6.0}) {
+                 auto field = std::make_shared<UIView>(CGRectMake(20, 100 + radius * 40, 335, 200));
+                 field->layer()->setBorderWidth(1.5);
+                 field->layer()->setBorderColor(UIColor::colorWithWhite(0.5, 0.6).CGColor());
+                 field->layer()->setCornerRadius(radius);
+                 w.addSubview(field);
+             }
+         }},
         {"a tinted icon",
          [&](UIWindow &w) {
              auto icon = UIImageView::make(picture({300, 300}, QImage::Format_ARGB32));
@@ -246,4 +260,26 @@ TEST_F(PaintAloneTests, RoundedCornersLookAsAClipPathDoes)
         EXPECT_LE(far, 2);
         EXPECT_LE(along, c.along);
     }
+}
+
+// What the desktop window shows: the frame, drawn at the window's pixels.
+TEST_F(PaintAloneTests, TheWindowShowsItsFrameWithoutWaitingOnQtsPool)
+{
+    auto window = makeWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->addSubview(card(CGRectMake(0, 60, 182.5, 276), picture({365, 552}, QImage::Format_ARGB32_Premultiplied)));
+    WindowHost host(window);
+    QImage shown;
+    const auto show = [&] {
+        host.show();
+        for (int i = 0; i < 20 && !host.isExposed(); ++i)
+            QCoreApplication::processEvents();
+        host.requestUpdate();
+        QCoreApplication::processEvents();
+        shown = host.screen()->grabWindow(host.winId()).toImage();
+    };
+    EXPECT_TRUE(runsWithoutGlobalPool(show)) << "the window's paint waited on Qt's thread pool";
+    ASSERT_EQ(shown.size(), QSize(375, 667));
+    EXPECT_EQ(shown.pixelColor(300, 600), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(90, 200), QColor(30, 140, 200)) << "the card's poster, seen at the window's scale";
 }

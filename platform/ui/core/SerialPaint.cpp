@@ -3,6 +3,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +17,40 @@ namespace {
 // curved outline a few more.
 constexpr int kWholeRowsBand = 64;
 constexpr int kEdgeRowsBand = 24;
-constexpr int kPathRowsBand = 12;
 // Qt converts and scales images of 65,536 pixels or more in parts on its pool.
 constexpr qsizetype kPixelsPerPart = 65535;
 
-// Painting in device pixels: Qt's own raster engine on a target of one pixel per unit.
+// Painting with Qt's own raster engine, whose device transform is the world transform and the
+// target's pixel ratio.
 bool plainRaster(const QPainter &painter)
 {
     const QPaintEngine *engine = painter.paintEngine();
     const QPaintDevice *device = painter.device();
-    return engine && device && engine->type() == QPaintEngine::Raster && device->devicePixelRatio() == 1
-           && !painter.viewTransformEnabled();
+    return engine && device && engine->type() == QPaintEngine::Raster && !painter.viewTransformEnabled();
+}
+
+// While it lives, the painter's coordinates are the device's pixels.
+class DeviceSpace {
+public:
+    explicit DeviceSpace(QPainter &painter) : painter_(painter), world_(painter.worldTransform())
+    {
+        const qreal ratio = painter.device()->devicePixelRatio();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    }
+    ~DeviceSpace() { painter_.setWorldTransform(world_); }
+    DeviceSpace(const DeviceSpace &) = delete;
+    DeviceSpace &operator=(const DeviceSpace &) = delete;
+
+private:
+    QPainter &painter_;
+    QTransform world_;
+};
+
+// Clips the painter to a rectangle of device pixels, on top of its clip.
+void clipToDevice(QPainter &painter, const QRect &device)
+{
+    const DeviceSpace space(painter);
+    painter.setClipRect(device, Qt::IntersectClip);
 }
 
 bool upright(const QTransform &t)
@@ -44,8 +68,9 @@ bool wholePixels(const QRectF &r)
     return whole(r.left()) && whole(r.top()) && whole(r.right()) && whole(r.bottom());
 }
 
-// Rows writable in place: the painter writes into the buffer the image holds, so no detaching.
-QRgb *rowOf(QImage &image, int y)
+// A row of an image a painter is painting, written in place: the painter writes into the buffer
+// the image held when painting began, which detaching would leave behind.
+QRgb *paintedRow(QImage &image, int y)
 {
     return reinterpret_cast<QRgb *>(const_cast<uchar *>(image.constScanLine(y)));
 }
@@ -75,7 +100,7 @@ QImage topLeftCoverage(double rx, double ry)
     const int w = int(std::ceil(rx)), h = int(std::ceil(ry));
     QImage coverage(w, h, QImage::Format_Alpha8);
     for (int y = 0; y < h; ++y) {
-        uchar *line = const_cast<uchar *>(coverage.constScanLine(y));
+        uchar *line = coverage.scanLine(y);
         for (int x = 0; x < w; ++x) {
             int inside = 0;
             for (int sy = 0; sy < 4; ++sy)
@@ -124,15 +149,13 @@ void fillDeviceRect(QPainter &painter, const QRectF &device, const QColor &color
 {
     if (device.isEmpty())
         return;
+    painter.save();
+    const DeviceSpace space(painter);
     if (!plainRaster(painter)) {
-        painter.save();
-        painter.resetTransform();
         painter.fillRect(device, color);
         painter.restore();
         return;
     }
-    painter.save();
-    painter.resetTransform();
     const bool aligned = wholePixels(device);
     // Whole pixels need no antialiasing, and without it an opaque fill is Qt's direct one.
     if (aligned)
@@ -155,21 +178,83 @@ void fillRect(QPainter &painter, const QRectF &rect, const QColor &color)
 
 void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
 {
-    const QTransform t = painter.deviceTransform();
-    const QRect box = t.map(path).boundingRect().toAlignedRect();
-    if (!plainRaster(painter) || box.height() < kPathRowsBand) {
+    const qreal alpha = color.alphaF() * painter.opacity();
+    // An opaque colour Qt fills itself on this thread (as a copy, with each edge pixel's coverage).
+    if (!plainRaster(painter) || painter.compositionMode() != QPainter::CompositionMode_SourceOver || alpha >= 1.0) {
         painter.fillPath(path, color);
         return;
     }
-    const QTransform world = painter.worldTransform();
-    for (int y = box.top(); y <= box.bottom(); y += kPathRowsBand) {
-        painter.save();
-        painter.resetTransform();
-        painter.setClipRect(QRect(box.left(), y, box.width(), kPathRowsBand), Qt::IntersectClip);
-        painter.setWorldTransform(world);
+    // A translucent one is filled opaque into an image of its own, then blended at the colour's
+    // alpha: a curved outline gives so many spans a row that no band of rows stays under Qt's
+    // threshold.
+    QRect box = painter.deviceTransform().map(path).boundingRect().toAlignedRect();
+    if (painter.device()->devType() == QInternal::Image)
+        box &= static_cast<const QImage *>(painter.device())->rect();
+    if (painter.hasClipping())
+        box &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (box.isEmpty() || alpha <= 0)
+        return;
+    if (qsizetype(box.width()) * box.height() > qsizetype(4096) * 4096) {
         painter.fillPath(path, color);
+        return;
+    }
+    QImage shape(box.size(), QImage::Format_ARGB32_Premultiplied);
+    shape.fill(0);
+    QColor opaque = color;
+    opaque.setAlphaF(1.0);
+    {
+        QPainter sp(&shape);
+        sp.setRenderHints(painter.renderHints());
+        sp.setTransform(painter.deviceTransform() * QTransform::fromTranslate(-box.x(), -box.y()));
+        sp.fillPath(path, opaque);
+    }
+    painter.save();
+    const DeviceSpace space(painter);
+    painter.setOpacity(alpha);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(box.topLeft(), shape);
+    painter.restore();
+}
+
+void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen)
+{
+    if (pen.style() == Qt::NoPen || pen.isCosmetic() || pen.brush().style() != Qt::SolidPattern) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    QPainterPathStroker stroker(pen);
+    fillPath(painter, stroker.createStroke(path), pen.color());
+}
+
+void drawImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source)
+{
+    const QTransform t = painter.deviceTransform();
+    if (!plainRaster(painter) || !upright(t) || image.isNull()) {
+        painter.drawImage(target, image, source);
+        return;
+    }
+    const QRectF device = t.mapRect(target);
+    const bool pixelForPixel = std::abs(device.width() - source.width()) < 1e-6
+                               && std::abs(device.height() - source.height()) < 1e-6 && whole(device.x())
+                               && whole(device.y()) && whole(source.x()) && whole(source.y());
+    painter.save();
+    if (pixelForPixel || !painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(target, image, source);
+        painter.restore();
+        return;
+    }
+    // Without antialiasing Qt fills the target's whole pixels row by row, one span a row.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int top = int(std::floor(device.top())), bottom = int(std::ceil(device.bottom()));
+    const int left = int(std::floor(device.left())), width = int(std::ceil(device.right())) - left;
+    for (int y = top; y < bottom; y += kWholeRowsBand) {
+        painter.save();
+        clipToDevice(painter, QRect(left, y, width, kWholeRowsBand));
+        painter.drawImage(target, image, source);
         painter.restore();
     }
+    painter.restore();
 }
 
 QImage directlyBlendable(const QImage &image)
@@ -189,7 +274,7 @@ QImage directlyBlendable(const QImage &image)
         const int n = std::min(rows, image.height() - y);
         const QImage part = image.copy(0, y, image.width(), n).convertToFormat(to);
         for (int i = 0; i < n; ++i)
-            std::copy_n(part.constScanLine(i), bytes, const_cast<uchar *>(out.constScanLine(y + i)));
+            std::copy_n(part.constScanLine(i), bytes, out.scanLine(y + i));
     }
     return out;
 }
@@ -210,7 +295,7 @@ QImage scaledSmoothly(const QImage &image, QSize size)
         for (int y = 0; y < h; ++y) {
             const auto *a = reinterpret_cast<const QRgb *>(source.constScanLine(halveY ? 2 * y : y));
             const auto *b = reinterpret_cast<const QRgb *>(source.constScanLine(halveY ? 2 * y + 1 : y));
-            QRgb *out = rowOf(half, y);
+            auto *out = reinterpret_cast<QRgb *>(half.scanLine(y));
             for (int x = 0; x < w; ++x) {
                 const int x0 = halveX ? 2 * x : x, x1 = halveX ? 2 * x + 1 : x;
                 uint sum[4] = {0, 0, 0, 0};
@@ -231,10 +316,7 @@ QImage scaledSmoothly(const QImage &image, QSize size)
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int y = 0; y < size.height(); y += kWholeRowsBand) {
-        p.setClipRect(QRect(0, y, size.width(), kWholeRowsBand));
-        p.drawImage(QRectF(out.rect()), source, QRectF(source.rect()));
-    }
+    drawImage(p, QRectF(out.rect()), source, QRectF(source.rect()));
     p.end();
     return out;
 }
@@ -245,7 +327,7 @@ void keepWhereOpaque(QImage &target, const QImage &mask)
     Q_ASSERT(target.format() == QImage::Format_ARGB32_Premultiplied);
     const QImage m = directlyBlendable(mask);
     for (int y = 0; y < target.height(); ++y) {
-        QRgb *line = rowOf(target, y);
+        auto *line = reinterpret_cast<QRgb *>(target.scanLine(y));
         const auto *alpha = reinterpret_cast<const QRgb *>(m.constScanLine(y));
         for (int x = 0; x < target.width(); ++x)
             line[x] = scaled(line[x], qAlpha(alpha[x]));
@@ -257,7 +339,7 @@ void tintInPlace(QImage &image, const QColor &color)
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
     const QRgb tint = qPremultiply(color.rgba());
     for (int y = 0; y < image.height(); ++y) {
-        QRgb *line = rowOf(image, y);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
             line[x] = scaled(tint, qAlpha(line[x]));
     }
@@ -300,10 +382,7 @@ std::optional<RoundedCorners> RoundedCorners::keep(QPainter &painter, const QRec
 
 void RoundedCorners::clip(QPainter &painter) const
 {
-    const QTransform world = painter.worldTransform();
-    painter.setWorldTransform(QTransform());
-    painter.setClipRect(rect_, Qt::IntersectClip);
-    painter.setWorldTransform(world);
+    clipToDevice(painter, rect_);
 }
 
 void RoundedCorners::restore() const
@@ -312,7 +391,7 @@ void RoundedCorners::restore() const
         if (c.area.isEmpty())
             continue;
         for (int y = 0; y < c.area.height(); ++y) {
-            QRgb *painted = rowOf(*target_, c.area.top() + y) + c.area.left();
+            QRgb *painted = paintedRow(*target_, c.area.top() + y) + c.area.left();
             const auto *under = reinterpret_cast<const QRgb *>(c.under.constScanLine(y));
             const uchar *inside = c.coverage.constScanLine(y);
             for (int x = 0; x < c.area.width(); ++x)

@@ -9,6 +9,7 @@
 
 class QPainter;
 class QPainterPath;
+class QPen;
 
 // Painting the window without waiting on other threads.
 //
@@ -33,8 +34,16 @@ void fillDeviceRect(QPainter &painter, const QRectF &device, const QColor &color
 // transform turns or shears.
 void fillRect(QPainter &painter, const QRectF &rect, const QColor &color);
 
-// Fills a path with a colour in bands of rows (for paths of any shape, e.g. a shadow's outline).
+// Fills a path of any shape (a shadow's outline, a disc) with a colour.
 void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
+
+// Strokes a path with a pen (its outline filled as fillPath does).
+void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen);
+
+// Draws the source part of an image into target (painter's coordinates). Pixel for pixel, or with
+// the smooth hint off, through Qt's direct routines; filtered, in bands of rows with the target's
+// edges at whole pixels. The image should be 32-bit RGB or premultiplied ARGB (directlyBlendable).
+void drawImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source);
 
 // The image in one of the formats Qt blends directly (32-bit RGB, premultiplied ARGB), converted
 // here when it is in another.

@@ -1,6 +1,7 @@
 #include "WindowHost.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/core/SerialPaint.h"
 #include "platform/ui/core/UIDisplay.h"
 #include "platform/ui/core/UIScreen.h"
 #include "platform/ui/core/UIWindow.h"
@@ -101,7 +102,7 @@ void WindowHost::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const QRect &r : event->region()) {
         const QRectF source(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
-        p.drawImage(QRectF(r), frame, source);
+        SerialPaint::drawImage(p, QRectF(r), frame, source);
     }
 }
 

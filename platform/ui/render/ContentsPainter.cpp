@@ -138,7 +138,8 @@ void paint(QPainter &p, const CALayer &layer, const CGRect &b, bool moving)
     // as it is drawn until the layer settles, when its resampled copy is made once.
     const QSize size(std::max(1, int(std::lround(device.width()))), std::max(1, int(std::lround(device.height()))));
     if (moving || qsizetype(size.width()) * size.height() > qsizetype(4096) * 4096) {
-        drawUnfiltered(p, device, tint || !directlyBlended(source) ? resampled(source, source.size(), tint) : source);
+        const QImage &drawn = tint || !directlyBlended(source) ? resampled(source, source.size(), tint) : source;
+        SerialPaint::drawImage(p, target, drawn, QRectF(drawn.rect()));
         return;
     }
     // Drawn as a copy resampled to the device pixels it covers, at a whole pixel. One already at

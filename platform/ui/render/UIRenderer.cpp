@@ -9,8 +9,8 @@
 #include "platform/ui/core/UIView.h"
 #include "platform/ui/core/UIWindow.h"
 
-#include <QCache>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -254,15 +254,13 @@ void paintBody(QPainter &p, const CALayer &layer, bool withShadow)
 
     if (layer.borderWidth() > 0 && layer.borderColor().color.alpha() > 0) {
         const double w = layer.borderWidth();
-        p.save();
-        p.setPen(QPen(layer.borderColor().color, w));
-        p.setBrush(Qt::NoBrush);
         const QRectF r = b.toQt().adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        QPainterPath line;
         if (radius > 0)
-            p.drawRoundedRect(r, std::max(0.0, radius - w / 2), std::max(0.0, radius - w / 2));
+            line.addRoundedRect(r, std::max(0.0, radius - w / 2), std::max(0.0, radius - w / 2));
         else
-            p.drawRect(r);
-        p.restore();
+            line.addRect(r);
+        SerialPaint::strokePath(p, line, QPen(layer.borderColor().color, w));
     }
 }
 
