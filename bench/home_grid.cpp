@@ -15,7 +15,7 @@
 // time, and the main thread's own CPU time ("cpu_"), which a machine shared with other work
 // inflates far less; the goals are about the main thread's work. "main_thread_sleeps" counts the
 // main thread's waits on other threads inside frames. MIRVO_BENCH_SLOW_MS=n lists every frame
-// whose CPU time reached n ms with its phases, page faults, waits and preemptions.
+// whose CPU or wall time reached n ms with its phases, page faults, waits and preemptions.
 #include "app/AppDelegate.h"
 #include "app/DesktopEnvironment.h"
 #include "browse/HomeViewController.h"
@@ -227,11 +227,12 @@ double percentile(std::vector<double> v, double p)
 
 void report(benchmark::State &state, const std::vector<HomeGrid::Cost> &frames)
 {
-    // MIRVO_BENCH_SLOW_MS=n: every frame whose main-thread CPU passed n ms, with its phases.
+    // MIRVO_BENCH_SLOW_MS=n: every frame whose main-thread CPU or wall time passed n ms, with its
+    // phases: a wall time well over the CPU time was spent waiting or preempted, and says which.
     if (const QByteArray slow = qgetenv("MIRVO_BENCH_SLOW_MS"); !slow.isEmpty())
         for (size_t i = 0; i < frames.size(); ++i) {
             const auto &f = frames[i];
-            if (f.cpu >= slow.toDouble())
+            if (f.cpu >= slow.toDouble() || f.wall >= slow.toDouble())
                 fprintf(stderr,
                         "slow frame %zu at %.0f: cpu %.1f ms (scroll %.1f, turn %.1f, layout %.1f, paint %.1f), "
                         "wall %.1f ms, %ld page faults, %ld waits, %ld preemptions\n",
