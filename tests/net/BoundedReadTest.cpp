@@ -178,7 +178,10 @@ TEST_F(BoundedReadTest, AReadThatNeverEndsIsGivenUpAndItsConnectionCloses)
         FloodServer server(c.script);
         Download download;
         c.start(server.url(), download);
-        ASSERT_TRUE(waitFor([&] { return server.connections() == 1; })) << c.name;
+        // The request itself must be out: a connection given up before its request was written
+        // stays idle in Qt's connection cache (for its keep-alive time), which a busy machine
+        // showed once.
+        ASSERT_TRUE(waitFor([&] { return server.requests() == 1; })) << c.name;
         if (c.deadline > 0) {
             advance(c.deadline - 0.5);
             EXPECT_FALSE(download.done) << c.name << ": still waiting just before the deadline";
