@@ -377,8 +377,7 @@ void CAGradientLayer::paintContents(QPainter &painter) const
                       && painted_.endPoint == endPoint_;
     if (!same) {
         // The gradient covers every pixel and is written as it is (no blending), so the image
-        // needs no clearing first: QImage::fill split it over Qt's thread pool, on every frame a
-        // cell's entry animation changes its size.
+        // needs no clearing first.
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         QPainter ip(&image);
         ip.setCompositionMode(QPainter::CompositionMode_Source);

@@ -28,17 +28,6 @@ QPainterPath shapeOf(const CGRect &b, CGFloat radius)
     return path;
 }
 
-// Fills a 32-bit image on this thread. QImage::fill splits a large image over Qt's thread pool;
-// for the frame-sized images made on every frame that hand-off cost more than the fill itself.
-void fillPixels(QImage &image, QRgb premultiplied)
-{
-    Q_ASSERT(image.depth() == 32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::fill(line, line + image.width(), premultiplied);
-    }
-}
-
 // For an image drawn pixel for pixel at a whole device position, where filtering changes nothing.
 // With the smooth hint on, Qt blends even such an image span by span, split over the global thread
 // pool: a hand-off per image, and a wait behind whatever else runs there (image decoding), which
@@ -154,7 +143,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
     if (device.isEmpty())
         return;
     QImage off(device.size(), QImage::Format_ARGB32_Premultiplied);
-    fillPixels(off, 0);
+    off.fill(0);
     {
         const PaintAreaScope offscreen(nullptr);
         QPainter op(&off);
@@ -165,7 +154,7 @@ void paintGrouped(QPainter &p, const CALayer &layer)
         if (const auto &mask = layer.mask()) {
             // Only where the mask layer paints does the layer show, as much as the mask is opaque.
             QImage shape(device.size(), QImage::Format_ARGB32_Premultiplied);
-            fillPixels(shape, 0);
+            shape.fill(0);
             QPainter mp(&shape);
             mp.setRenderHints(p.renderHints());
             mp.setTransform(toImage);
@@ -282,7 +271,7 @@ QImage newImage(CGSize size, double scale, QRgb background = 0)
     const int w = std::max(1, int(std::ceil(size.width * scale - 1e-6)));
     const int h = std::max(1, int(std::ceil(size.height * scale - 1e-6)));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    fillPixels(img, background);
+    img.fill(background);
     return img;
 }
 
