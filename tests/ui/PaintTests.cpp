@@ -283,6 +283,14 @@ TEST_F(PaintTests, BitmapContextsBlendAndExposeRawBytes)
     EXPECT_EQ(bytes[2], 0);
     EXPECT_EQ(bytes[3], 255);
 
+    // Drawn into a larger rectangle (whole device pixels both), an image fills it.
+    UIGraphicsBeginImageContextWithOptions({8, 4}, false, 0);
+    red->drawInRect({{0, 0}, {8, 4}});
+    auto stretched = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(stretched->qImage().pixelColor(15, 7), QColor(Qt::red)) << "the bottom right corner";
+
     // A zero-sized context draws nothing and gives no image, without failing.
     UIGraphicsBeginImageContextWithOptions({0, 10}, false, 0);
     UIRectFill({{0, 0}, {1, 1}});

@@ -18,8 +18,8 @@ bool drawImageAligned(QPainter &painter, const QRectF &rect, const QImage &image
     if (image.isNull() || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)
         return false;
     const QRectF device = t.mapRect(rect);
-    if (!whole(device.x()) || !whole(device.y()) || !whole(device.width() - image.width())
-        || !whole(device.height() - image.height()))
+    if (!whole(device.x()) || !whole(device.y()) || std::abs(device.width() - image.width()) > 1e-6
+        || std::abs(device.height() - image.height()) > 1e-6)
         return false;
     painter.save();
     painter.resetTransform();
