@@ -104,11 +104,7 @@ UIImage::Ptr GlitchLabel::textImage(const UIColor &color, const CGRect &rect) co
         if (tint == rgba)
             return image;
     // The coverage in the colour: what drawing the text in that colour gives.
-    QImage tinted = SerialPaint::directlyBlendable(mask_.coverage);
-    if (tinted.format() == QImage::Format_RGB32)
-        tinted.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    SerialPaint::tintInPlace(tinted, color.qColor());
-    auto image = std::make_shared<UIImage>(tinted, scale);
+    auto image = std::make_shared<UIImage>(SerialPaint::tinted(mask_.coverage, color.qColor()), scale);
     mask_.tinted.emplace_back(rgba, image);
     return image;
 }

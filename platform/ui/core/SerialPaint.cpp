@@ -226,6 +226,24 @@ void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen)
     fillPath(painter, stroker.createStroke(path), pen.color());
 }
 
+bool drawImageAligned(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source)
+{
+    const QTransform t = painter.deviceTransform();
+    if (image.isNull() || !plainRaster(painter) || !upright(t))
+        return false;
+    const QRectF device = t.mapRect(target);
+    if (!whole(device.x()) || !whole(device.y()) || !whole(source.x()) || !whole(source.y())
+        || std::abs(device.width() - source.width()) > 1e-6 || std::abs(device.height() - source.height()) > 1e-6)
+        return false;
+    painter.save();
+    const DeviceSpace space(painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(std::round(device.x()), std::round(device.y()), source.width(), source.height()), image,
+                      source);
+    painter.restore();
+    return true;
+}
+
 void drawImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source)
 {
     const QTransform t = painter.deviceTransform();
@@ -233,19 +251,17 @@ void drawImage(QPainter &painter, const QRectF &target, const QImage &image, con
         painter.drawImage(target, image, source);
         return;
     }
-    const QRectF device = t.mapRect(target);
-    const bool pixelForPixel = std::abs(device.width() - source.width()) < 1e-6
-                               && std::abs(device.height() - source.height()) < 1e-6 && whole(device.x())
-                               && whole(device.y()) && whole(source.x()) && whole(source.y());
+    if (drawImageAligned(painter, target, image, source))
+        return;
     painter.save();
-    if (pixelForPixel || !painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (!painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
         painter.drawImage(target, image, source);
         painter.restore();
         return;
     }
     // Without antialiasing Qt fills the target's whole pixels row by row, one span a row.
     painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF device = t.mapRect(target);
     const int top = int(std::floor(device.top())), bottom = int(std::ceil(device.bottom()));
     const int left = int(std::floor(device.left())), width = int(std::ceil(device.right())) - left;
     for (int y = top; y < bottom; y += kWholeRowsBand) {
@@ -255,6 +271,16 @@ void drawImage(QPainter &painter, const QRectF &target, const QImage &image, con
         painter.restore();
     }
     painter.restore();
+}
+
+QImage tinted(const QImage &image, const QColor &color)
+{
+    QImage out = directlyBlendable(image);
+    // 32-bit RGB is premultiplied ARGB whose alpha is all opaque.
+    if (out.format() == QImage::Format_RGB32)
+        out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    tintInPlace(out, color);
+    return out;
 }
 
 QImage directlyBlendable(const QImage &image)

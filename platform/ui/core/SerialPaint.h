@@ -40,6 +40,11 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
 // Strokes a path with a pen (its outline filled as fillPath does).
 void strokePath(QPainter &painter, const QPainterPath &path, const QPen &pen);
 
+// Draws the source part of an image where the painter's transform puts target on whole device
+// pixels at the source's own size, unfiltered, so that Qt blits it (with the smooth hint on it
+// blends the same pixels span by span); answers whether it did, drawing nothing otherwise.
+bool drawImageAligned(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source);
+
 // Draws the source part of an image into target (painter's coordinates). Pixel for pixel, or with
 // the smooth hint off, through Qt's direct routines; filtered, in bands of rows with the target's
 // edges at whole pixels. The image should be 32-bit RGB or premultiplied ARGB (directlyBlendable).
@@ -60,6 +65,8 @@ void keepWhereOpaque(QImage &target, const QImage &mask);
 // Every pixel's colour replaced by color, its alpha scaled by the pixel's own: what filling with
 // the source-in mode does. image is premultiplied ARGB.
 void tintInPlace(QImage &image, const QColor &color);
+// The same on a premultiplied ARGB copy of an image in any format.
+QImage tinted(const QImage &image, const QColor &color);
 
 // A rounded rectangle's corners, kept while what is painted inside the rectangle is clipped to it
 // with a plain rectangle; restore() then puts back what lay outside the curve, in proportion to

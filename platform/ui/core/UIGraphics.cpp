@@ -1,6 +1,6 @@
 #include "UIGraphics.h"
 
-#include "AlignedImage.h"
+#include "SerialPaint.h"
 #include "TextLayout.h"
 #include "UIScreen.h"
 
@@ -278,7 +278,7 @@ void UIImage::drawInRect(const CGRect &rect, CGBlendMode mode, CGFloat alpha) co
     p.save();
     p.setCompositionMode(compositionFor(mode));
     p.setOpacity(p.opacity() * std::clamp(alpha, 0.0, 1.0));
-    if (mode != CGBlendMode::normal || !drawImageAligned(p, rect.toQt(), image_))
+    if (mode != CGBlendMode::normal || !SerialPaint::drawImageAligned(p, rect.toQt(), image_, QRectF(image_.rect())))
         p.drawImage(rect.toQt(), image_);
     p.restore();
 }

@@ -33,12 +33,8 @@ QImage made(const QImage &image, QSize size, const std::optional<QColor> &tint)
 {
     QImage out = size == image.size() ? SerialPaint::directlyBlendable(image)
                                       : SerialPaint::scaledSmoothly(image, size);
-    if (tint) {
-        // 32-bit RGB is premultiplied ARGB whose alpha is all opaque.
-        if (out.format() == QImage::Format_RGB32)
-            out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-        SerialPaint::tintInPlace(out, *tint);
-    }
+    if (tint)
+        out = SerialPaint::tinted(out, *tint);
     out.setDevicePixelRatio(1); // drawn pixel for pixel, whatever the source's ratio
     return out;
 }
