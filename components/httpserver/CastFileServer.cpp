@@ -3,6 +3,7 @@
 #include "components/database/SampleCatalogue.h"
 #include "components/httpserver/ByteRange.h"
 #include "components/httpserver/HttpEngine.h"
+#include "components/httpserver/HttpReplyHead.h"
 #include "components/net/LocalURL.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "components/httpserver/CastFileServer.h"
 #include "components/httpserver/HttpEngine.h"
+#include "components/httpserver/HttpReplyHead.h"
 #include "components/httpserver/SharedFile.h"
 #include "components/httpserver/StreamLink.h"
 #include "platform/foundation/NSError.h"
