@@ -29,28 +29,20 @@ bool plainRaster(const QPainter &painter)
     return engine && device && engine->type() == QPaintEngine::Raster && !painter.viewTransformEnabled();
 }
 
-// While it lives, the painter's coordinates are the device's pixels.
-class DeviceSpace {
-public:
-    explicit DeviceSpace(QPainter &painter) : painter_(painter), world_(painter.worldTransform())
-    {
-        const qreal ratio = painter.device()->devicePixelRatio();
-        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    }
-    ~DeviceSpace() { painter_.setWorldTransform(world_); }
-    DeviceSpace(const DeviceSpace &) = delete;
-    DeviceSpace &operator=(const DeviceSpace &) = delete;
-
-private:
-    QPainter &painter_;
-    QTransform world_;
-};
+// From here on the painter's coordinates are the device's pixels (callers save and restore).
+void useDevicePixels(QPainter &painter)
+{
+    const qreal ratio = painter.device()->devicePixelRatio();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+}
 
 // Clips the painter to a rectangle of device pixels, on top of its clip.
 void clipToDevice(QPainter &painter, const QRect &device)
 {
-    const DeviceSpace space(painter);
+    const QTransform world = painter.worldTransform();
+    useDevicePixels(painter);
     painter.setClipRect(device, Qt::IntersectClip);
+    painter.setWorldTransform(world);
 }
 
 bool upright(const QTransform &t)
@@ -133,8 +125,9 @@ const QImage &cornerCoverage(double rx, double ry, int corner)
     QImage image = corner == 0 ? topLeft : topLeft.mirrored(corner & 1, corner & 2);
     return made.emplace(key, std::move(image)).first->second;
 }
-} // namespace
 
+// The painter's target image, when it is one whose pixels can be read and written here (32 bits a
+// pixel) and the painter's transform keeps rectangles upright (scale and translation only).
 QImage *uprightImageTarget(QPainter &painter)
 {
     if (!plainRaster(painter) || painter.device()->devType() != QInternal::Image)
@@ -144,13 +137,14 @@ QImage *uprightImageTarget(QPainter &painter)
         return nullptr;
     return upright(painter.deviceTransform()) ? image : nullptr;
 }
+} // namespace
 
 void fillDeviceRect(QPainter &painter, const QRectF &device, const QColor &color)
 {
     if (device.isEmpty())
         return;
     painter.save();
-    const DeviceSpace space(painter);
+    useDevicePixels(painter);
     if (!plainRaster(painter)) {
         painter.fillRect(device, color);
         painter.restore();
@@ -209,7 +203,7 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
         sp.fillPath(path, opaque);
     }
     painter.save();
-    const DeviceSpace space(painter);
+    useDevicePixels(painter);
     painter.setOpacity(alpha);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(box.topLeft(), shape);
@@ -236,7 +230,7 @@ bool drawImageAligned(QPainter &painter, const QRectF &target, const QImage &ima
         || std::abs(device.width() - source.width()) > 1e-6 || std::abs(device.height() - source.height()) > 1e-6)
         return false;
     painter.save();
-    const DeviceSpace space(painter);
+    useDevicePixels(painter);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRectF(std::round(device.x()), std::round(device.y()), source.width(), source.height()), image,
                       source);

@@ -22,10 +22,6 @@ class QPen;
 // small enough that Qt keeps them on the calling thread.
 namespace SerialPaint {
 
-// The painter's target image, when it is one whose pixels can be read and written here (32 bits a
-// pixel) and the painter's transform keeps rectangles upright (scale and translation only).
-QImage *uprightImageTarget(QPainter &painter);
-
 // Fills a rectangle given in device pixels (edges may fall between pixels) with a colour, with the
 // painter's opacity and antialiasing as a fill would have them.
 void fillDeviceRect(QPainter &painter, const QRectF &device, const QColor &color);
